@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// The fixed key of every data and export file.
+inline constexpr char kRecordKey[] = "5f5f3569567496232518365764518656";
+inline constexpr int kBlockBytes = 16;
+// A record must fit what a reader can give back.
+inline constexpr qsizetype kMaxRecordChars = 16384;
+
+// One AES-128-ECB direction with its key schedule, reusable for any number of whole blocks.
+class AesEcb128
+{
+public:
+    AesEcb128(QByteArrayView key16, bool encrypt);
+    ~AesEcb128();
+    AesEcb128(const AesEcb128&) = delete;
+    AesEcb128& operator=(const AesEcb128&) = delete;
+
+    // Enciphers or deciphers len bytes in place; len is a multiple of 16.
+    void apply(char* data, qsizetype len);
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_ctx;
+};
+
+// The hex codec and padding rule that turn record text into what the cipher takes.
+QString TextToHex(QStringView text);
+QString HexToText(QStringView hex);
+bool IsHexText(QStringView text);
+QString PadHex(QStringView hex, int blockBytes);
+QString UnpadHex(QStringView hex, int blockBytes);
+
+// Record text to cipher line (upper-case hex) and back. A line that does not decipher to a
+// record gives the empty text or arbitrary characters; it never fails.
+QByteArray EncryptText(QStringView plain);
+QString DecryptText(QByteArrayView line);
+
+// Both directions with their key schedules made once, for reading or writing a whole file.
+class RecordCipher
+{
+public:
+    RecordCipher();
+    QByteArray encrypt(QStringView plain);
+    QString decrypt(QByteArrayView line);
+
+private:
+    AesEcb128 m_encrypt;
+    AesEcb128 m_decrypt;
+    QByteArray m_buffer;
+};

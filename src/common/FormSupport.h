@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Twips (1/1440 inch) to pixels at the widget's screen's logical resolution, and back.
+int TwipsToPixels(double twips, const QWidget* widget = nullptr);
+double PixelsToTwips(int pixels, const QWidget* widget = nullptr);
+
+// Gives the keyboard focus to the form's child of that object name (nothing when the name is empty).
+void focusControl(QWidget* form, const QString& objectName);
+
+// Makes the label announce and focus its box: buddy for the access key, and the caption without
+// its "&" (and surrounding blanks) as the box's accessible name for screen readers.
+void labelFor(QLabel* label, QWidget* box);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/DataStore.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// The user who signed in: id and master password exactly as typed, fixed for the run.
+struct SignedInUserInfo
+{
+    QString id;
+    QString password;
+};
+
+// What the screens of one run share, made in main() and handed to every form.
+class Session
+{
+public:
+    explicit Session(QString dataDirectory);
+
+    const QString& dataDirectory() const { return m_store.directory(); }
+    const DataStore& store() const { return m_store; }
+
+    SignedInUserInfo SignedInUser;
+    // How the main window opens the account entry form ("Add_Accounts" or "ListView"), and which account.
+    QString EntryMode;
+    QString SelectedCategory;
+    QString SelectedAccount;
+
+    // Today's date; tests fix it.
+    QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
+    void setToday(QDate day) { m_today = day; }
+
+    // The settings store for saved window placement; tests point it at a file of their own.
+    std::unique_ptr<QSettings> settings() const;
+    void setSettingsFile(QString path) { m_settingsFile = std::move(path); }
+
+private:
+    DataStore m_store;
+    QDate m_today;
+    QString m_settingsFile;
+};

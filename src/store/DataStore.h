@@ -1,0 +1,95 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSaveFile;
+
+enum class DataFile { Users, Categories, Accounts };
+
+QString FileName(DataFile file);      // "usr.enc", "categories.enc", "secured_db.enc"
+QString CompanionName(DataFile file); // "usr_new.enc", "categories_new.enc", "secured_db_new.enc"
+
+// One line of a data file: the cipher line as stored and the record text it deciphers to
+// (empty or meaningless for a damaged line).
+struct Record
+{
+    QByteArrayView line;
+    const QString& text;
+};
+
+// Success, or why a file could not be read or written (a sentence for the user).
+struct StoreResult
+{
+    QString error;
+    int affected = 0; // lines a rewrite replaced or dropped
+    bool ok() const { return error.isEmpty(); }
+};
+
+// What a rewrite does with one existing line.
+struct RewriteAction
+{
+    enum Kind { Keep, Drop, Replace } kind = Keep;
+    QString replacement; // record text, for Replace
+    static RewriteAction keep() { return {}; }
+    static RewriteAction drop() { return {Drop, {}}; }
+    static RewriteAction replace(QString record) { return {Replace, std::move(record)}; }
+};
+using RewriteDecision = std::function<RewriteAction(const Record&)>;
+
+// A rewrite whose new content is written but not yet in place; commit() puts it in place atomically,
+// destroying it uncommitted leaves the data file as it was.
+class PendingRewrite
+{
+public:
+    PendingRewrite();
+    PendingRewrite(PendingRewrite&&) noexcept;
+    PendingRewrite& operator=(PendingRewrite&&) noexcept;
+    ~PendingRewrite();
+    const StoreResult& result() const { return m_result; }
+    StoreResult commit();
+
+private:
+    friend class DataStore;
+    std::unique_ptr<QSaveFile> m_file;
+    StoreResult m_result;
+};
+
+// The data files of one data directory. Every call opens, uses and closes its files.
+class DataStore
+{
+public:
+    explicit DataStore(QString directory);
+
+    const QString& directory() const { return m_directory; }
+    QString path(DataFile file) const;
+    QString companionPath(DataFile file) const;
+
+    // Calls visit for every line, first to last. A missing file holds no records.
+    StoreResult ReadRecords(DataFile file, const std::function<void(const Record&)>& visit) const;
+
+    // Appends one record. A missing file is created; a failed write leaves the file as it was.
+    StoreResult AppendRecord(DataFile file, const QString& record) const;
+
+    // Appends records to several files as one unit: if any write fails, every file is put back.
+    StoreResult AppendRecords(const QList<std::pair<DataFile, QStringList>>& batches) const;
+
+    // Copies the file to its companion, then writes the kept, replaced and appended lines in
+    // place of it in one atomic step. appendedLines are cipher lines, written as they are.
+    StoreResult RewriteDataFile(DataFile file, const RewriteDecision& decide,
+                                const QList<QByteArray>& appendedLines = {}) const;
+
+    // The first half of RewriteDataFile, for changes that must prepare several files before
+    // replacing any of them.
+    PendingRewrite prepareRewrite(DataFile file, const RewriteDecision& decide,
+                                  const QList<QByteArray>& appendedLines = {}) const;
+
+private:
+    QString m_directory;
+};

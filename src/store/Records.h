@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Every field of a record is followed by this character.
+inline constexpr char16_t kFieldEnd = u'~';
+
+inline constexpr int kUserFields = 2;
+inline constexpr int kCategoryFields = 2;
+inline constexpr int kAccountFields = 11;
+
+// Field positions (0-based) of the account record.
+namespace AccountField {
+enum : int {
+    Owner, Category, Name, Number, UserId, Password, Effective, Expiry, LastUpdated, Url, Notes,
+};
+}
+
+// The first count fields of a record, or an empty list when it holds fewer than count of them.
+QList<QStringView> SplitFields(QStringView record, qsizetype count);
+
+// Joins fields into record text, each followed by "~".
+QString JoinFields(const QStringList& fields);
+
+// Why a field cannot be stored, if it cannot.
+enum class FieldProblem { None, Tilde, Unencodable };
+struct FieldCheck
+{
+    FieldProblem problem = FieldProblem::None;
+    QChar character; // the offending character
+    explicit operator bool() const { return problem == FieldProblem::None; }
+};
+FieldCheck CheckStorableField(QStringView text);
+
+// True when the record fits what the cipher gives back.
+bool RecordFits(QStringView record);
+
+// What the main window's account list shows of an account.
+struct AccountRow
+{
+    QString category;
+    QString name;
+    QString number;
+    QString userId;
+    friend bool operator==(const AccountRow&, const AccountRow&) = default;
+};
