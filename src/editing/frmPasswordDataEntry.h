@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <QWidget>
+
+class MessageService;
+class Session;
+
+// Adds accounts (Session::EntryMode "Add_Accounts") or changes the one opened from the main window's
+// list (any other mode; Session::SelectedCategory and SelectedAccount name it).
+class frmPasswordDataEntry : public QWidget
+{
+    Q_OBJECT
+public:
+    frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent = nullptr);
+    ~frmPasswordDataEntry() override;
+
+signals:
+    void accountAdded(const AccountRow& row);   // append this row to the main list
+    void accountChanged(const AccountRow& row); // update the row opened for editing
+    void closed();                              // however the form closes
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Ui;
+    std::unique_ptr<Ui> ui;
+    Session& m_session;
+    MessageService& m_messages;
+};

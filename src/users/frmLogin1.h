@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+class MessageService;
+class Session;
+
+// The sign-in screen: the only way into the main window.
+class frmLogin1 : public QWidget
+{
+    Q_OBJECT
+public:
+    frmLogin1(Session& session, MessageService& messages, QWidget* parent = nullptr);
+    ~frmLogin1() override;
+
+signals:
+    // Session::SignedInUser is set; the screen closes itself right after.
+    void signedIn();
+
+private:
+    struct Ui;
+    std::unique_ptr<Ui> ui;
+    Session& m_session;
+    MessageService& m_messages;
+};
