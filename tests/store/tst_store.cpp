@@ -1,0 +1,268 @@
+#include "cipher/RecordCipher.h"
+#include "store/DataStore.h"
+#include "store/DateText.h"
+#include "store/Records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray lines(const QStringList& records)
+{
+    QByteArray out;
+    for (const QString& r : records)
+        out += EncryptText(r) + "\r\n";
+    return out;
+}
+
+QStringList readAll(const DataStore& store, DataFile file)
+{
+    QStringList texts;
+    const StoreResult r = store.ReadRecords(file, [&](const Record& rec) { texts << rec.text; });
+    if (!r.ok())
+        qWarning() << r.error;
+    return texts;
+}
+
+// Drops the records owned by "bob".
+RewriteAction dropBob(const Record& rec)
+{
+    const auto fields = SplitFields(rec.text, 1);
+    return !fields.isEmpty() && fields[0] == u"bob" ? RewriteAction::drop() : RewriteAction::keep();
+}
+
+} // namespace
+
+class tst_Store : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void splitFields_data();
+    void splitFields();
+    void readsLineEndsAndSkipsNothing();
+    void missingFileIsEmptyAndAppendCreatesIt();
+    void appendOfSeveralFilesIsOneUnit();
+    void rewriteKeepsOtherLinesByteForByte();
+    void rewriteThatChangesNothing();
+    void rewriteOfEmptyFile();
+    void rewriteReplacesAllMatchesAndAppends();
+    void failedRewriteChangesNothing();
+    void uncommittedRewriteChangesNothing();
+    void dateText_data();
+    void dateText();
+    void storableFields_data();
+    void storableFields();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DataStore> m_store;
+};
+
+void tst_Store::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<DataStore>(m_dir->path());
+}
+
+void tst_Store::splitFields_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("two of two") << "carol~pw~" << 2 << QStringList{"carol", "pw"};
+    QTest::newRow("first only") << "carol~pw~" << 1 << QStringList{"carol"};
+    QTest::newRow("too few") << "carol~pw~" << 3 << QStringList{};
+    QTest::newRow("empty fields") << "~~" << 2 << QStringList{"", ""};
+    QTest::newRow("spaces kept") << " a ~ b ~" << 2 << QStringList{" a ", " b "};
+    QTest::newRow("empty record") << "" << 1 << QStringList{};
+    QTest::newRow("no tilde") << "garbage" << 1 << QStringList{};
+}
+
+void tst_Store::splitFields()
+{
+    QFETCH(QString, record);
+    QFETCH(int, count);
+    QFETCH(QStringList, fields);
+    QStringList actual;
+    for (QStringView f : SplitFields(record, count))
+        actual << f.toString();
+    QCOMPARE(actual, fields);
+}
+
+void tst_Store::readsLineEndsAndSkipsNothing()
+{
+    // CR LF, a bare LF, a damaged line and a last line without its line end are all lines.
+    const QByteArray bytes = EncryptText(u"a~1~") + "\r\n" + EncryptText(u"b~2~") + "\n" + "NOT HEX\r\n"
+                             + EncryptText(u"c~3~");
+    writeBytes(m_store->path(DataFile::Users), bytes);
+    QStringList raw;
+    m_store->ReadRecords(DataFile::Users, [&](const Record& r) { raw << QString::fromLatin1(r.line); });
+    QCOMPARE(raw.size(), 4);
+    QCOMPARE(raw[2], "NOT HEX");
+    QCOMPARE(readAll(*m_store, DataFile::Users), (QStringList{"a~1~", "b~2~", "", "c~3~"}));
+}
+
+void tst_Store::missingFileIsEmptyAndAppendCreatesIt()
+{
+    QVERIFY(readAll(*m_store, DataFile::Accounts).isEmpty());
+    QVERIFY(m_store->AppendRecord(DataFile::Accounts, " x ~y~").ok());
+    QVERIFY(m_store->AppendRecord(DataFile::Accounts, "z~").ok());
+    QCOMPARE(readBytes(m_store->path(DataFile::Accounts)), lines({" x ~y~", "z~"}));
+    QCOMPARE(readAll(*m_store, DataFile::Accounts), (QStringList{" x ~y~", "z~"}));
+}
+
+void tst_Store::appendOfSeveralFilesIsOneUnit()
+{
+    const QByteArray before = lines({"old~pw~"});
+    writeBytes(m_store->path(DataFile::Users), before);
+    // A directory where the category file should be makes the second write fail.
+    QVERIFY(QDir(m_dir->path()).mkdir(FileName(DataFile::Categories)));
+    const StoreResult r = m_store->AppendRecords(
+        {{DataFile::Users, {"new~pw~"}}, {DataFile::Categories, {"new~Office~"}}});
+    QVERIFY(!r.ok());
+    QVERIFY(r.error.contains(FileName(DataFile::Categories)));
+    QCOMPARE(readBytes(m_store->path(DataFile::Users)), before);
+
+    // A file the failed unit created is removed again.
+    QVERIFY(!m_store->AppendRecords({{DataFile::Accounts, {"a~"}}, {DataFile::Categories, {"b~"}}}).ok());
+    QVERIFY(!QFile::exists(m_store->path(DataFile::Accounts)));
+}
+
+void tst_Store::rewriteKeepsOtherLinesByteForByte()
+{
+    // Lower-case hex and a damaged line are kept exactly as they stand.
+    const QByteArray alice1 = EncryptText(u"alice~Office~").toLower();
+    const QByteArray damaged = "0123";
+    const QByteArray before = alice1 + "\r\n" + EncryptText(u"bob~Office~") + "\r\n" + damaged + "\r\n"
+                              + EncryptText(u"Bob~Bank~") + "\r\n" + EncryptText(u"bob~Email~") + "\r\n";
+    writeBytes(m_store->path(DataFile::Categories), before);
+    const StoreResult r = m_store->RewriteDataFile(DataFile::Categories, dropBob);
+    QVERIFY(r.ok());
+    QCOMPARE(r.affected, 2);
+    QCOMPARE(readBytes(m_store->path(DataFile::Categories)),
+             alice1 + "\r\n" + damaged + "\r\n" + EncryptText(u"Bob~Bank~") + "\r\n");
+    QCOMPARE(readBytes(m_store->companionPath(DataFile::Categories)), before);
+}
+
+void tst_Store::rewriteThatChangesNothing()
+{
+    const QByteArray before = lines({"alice~Office~", "carol~Bank~"});
+    writeBytes(m_store->path(DataFile::Categories), before);
+    writeBytes(m_store->companionPath(DataFile::Categories), "stale");
+    const StoreResult r = m_store->RewriteDataFile(DataFile::Categories, dropBob);
+    QVERIFY(r.ok());
+    QCOMPARE(r.affected, 0);
+    QCOMPARE(readBytes(m_store->path(DataFile::Categories)), before);
+    QCOMPARE(readBytes(m_store->companionPath(DataFile::Categories)), before);
+}
+
+void tst_Store::rewriteOfEmptyFile()
+{
+    writeBytes(m_store->path(DataFile::Users), "");
+    QVERIFY(m_store->RewriteDataFile(DataFile::Users, dropBob).ok());
+    QCOMPARE(readBytes(m_store->path(DataFile::Users)), QByteArray());
+    QVERIFY(QFile::exists(m_store->companionPath(DataFile::Users)));
+    QCOMPARE(readBytes(m_store->companionPath(DataFile::Users)), QByteArray());
+}
+
+void tst_Store::rewriteReplacesAllMatchesAndAppends()
+{
+    writeBytes(m_store->path(DataFile::Users), lines({"bob~old~", "alice~pw~", "bob~old~"}));
+    const QByteArray appended = EncryptText(u"dave~pw~");
+    const StoreResult r = m_store->RewriteDataFile(
+        DataFile::Users,
+        [](const Record& rec) {
+            return rec.text == u"bob~old~" ? RewriteAction::replace("bob~new~") : RewriteAction::keep();
+        },
+        {appended});
+    QVERIFY(r.ok());
+    QCOMPARE(r.affected, 2);
+    QCOMPARE(readBytes(m_store->path(DataFile::Users)), lines({"bob~new~", "alice~pw~", "bob~new~", "dave~pw~"}));
+}
+
+void tst_Store::failedRewriteChangesNothing()
+{
+    const QByteArray before = lines({"bob~Office~"});
+    writeBytes(m_store->path(DataFile::Categories), before);
+    QVERIFY(QDir(m_dir->path()).mkdir(CompanionName(DataFile::Categories)));
+    const StoreResult r = m_store->RewriteDataFile(DataFile::Categories, dropBob);
+    QVERIFY(!r.ok());
+    QVERIFY(r.error.contains(CompanionName(DataFile::Categories)));
+    QCOMPARE(readBytes(m_store->path(DataFile::Categories)), before);
+}
+
+void tst_Store::uncommittedRewriteChangesNothing()
+{
+    const QByteArray before = lines({"bob~Office~"});
+    writeBytes(m_store->path(DataFile::Categories), before);
+    {
+        PendingRewrite pending = m_store->prepareRewrite(DataFile::Categories, dropBob);
+        QVERIFY(pending.result().ok());
+    }
+    QCOMPARE(readBytes(m_store->path(DataFile::Categories)), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2); // the file and its companion, no leftovers
+}
+
+void tst_Store::dateText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("no leading zeros") << "12/5/2026" << QDate(2026, 12, 5);
+    QTest::newRow("single digits") << "1/2/2027" << QDate(2027, 1, 2);
+    QTest::newRow("leading zeros read") << "01/02/2027" << QDate(2027, 1, 2);
+    QTest::newRow("two-digit year") << "1/2/27" << QDate();
+    QTest::newRow("no such day") << "2/30/2026" << QDate();
+    QTest::newRow("empty") << "" << QDate();
+    QTest::newRow("garbage") << "12/5/2026x" << QDate();
+    QTest::newRow("ISO form") << "2026-12-05" << QDate();
+}
+
+void tst_Store::dateText()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QCOMPARE(TextToDate(text), date);
+    if (date.isValid() && !text.startsWith(u'0'))
+        QCOMPARE(DateToText(date), text);
+}
+
+void tst_Store::storableFields_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("problem");
+    QTest::newRow("plain, spaces, accents, euro") << QString(" caf\u00E9 \u20AC ") << int(FieldProblem::None);
+    QTest::newRow("control characters") << QString("a\tb\nc") << int(FieldProblem::None);
+    QTest::newRow("tilde") << "a~b" << int(FieldProblem::Tilde);
+    QTest::newRow("CJK") << QString("\u4E2D") << int(FieldProblem::Unencodable);
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << int(FieldProblem::Unencodable);
+    QTest::newRow("undefined byte U+0081") << QString(QChar(0x81)) << int(FieldProblem::Unencodable);
+}
+
+void tst_Store::storableFields()
+{
+    QFETCH(QString, text);
+    QFETCH(int, problem);
+    QCOMPARE(int(CheckStorableField(text).problem), problem);
+    QVERIFY(RecordFits(QString(kMaxRecordChars, u'a')));
+    QVERIFY(!RecordFits(QString(kMaxRecordChars + 1, u'a')));
+}
+
+QTEST_APPLESS_MAIN(tst_Store)
+#include "tst_store.moc"
