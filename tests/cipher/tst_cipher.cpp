@@ -83,6 +83,8 @@ void tst_Cipher::officeWorkedExample()
     const QByteArray line = EncryptText(u"Office");
     QCOMPARE(line, AES_Hex("4F66666963650A0A0A0A0A0A0A0A0A0A", kRecordKey, true));
     QCOMPARE(DecryptText(line), "Office");
+    // The same block enciphered by the openssl command line tool with the record key.
+    QCOMPARE(line, "822592096AC1D0CC469059291674E429");
     QVERIFY(IsHexText(QString::fromLatin1(line)));
     QVERIFY(IsHexText(u"abcdefABCDEF0123456789"));
     QVERIFY(IsHexText(u""));
