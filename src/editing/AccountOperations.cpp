@@ -1,0 +1,158 @@
+#include "editing/AccountOperations.h"
+
+#include "common/FieldRules.h"
+#include "common/Session.h"
+#include "editing/DeleteOperations.h"
+#include "store/DateText.h"
+
+#include <QObject>
+
+#include <optional>
+
+namespace {
+
+const QString kTitleCategory = QStringLiteral("Category");
+const QString kTitleAccount = QStringLiteral("Account");
+
+QString notFoundText(const QString& category, const QString& accountName)
+{
+    return QObject::tr("The account \"%1\" in the category \"%2\" was not found, so nothing was changed. "
+                       "It may have been changed or deleted since the list was filled.")
+        .arg(accountName, category);
+}
+
+QDate dateOr(QStringView text, QDate fallback)
+{
+    const QDate date = TextToDate(text);
+    return date.isValid() ? date : fallback;
+}
+
+// The blank checks, then the fields that the files cannot hold.
+std::optional<Outcome> refusal(bool adding, const AccountEntry& entry, const QString& record)
+{
+    if (entry.category.isEmpty() && entry.name.isEmpty())
+        return Outcome::refused(
+            {kTitleCategory, adding ? kAddBlankBoth : kEditBlankBoth}, QStringLiteral("AccountNameText"));
+    if (entry.category.isEmpty())
+        return Outcome::refused({kTitleCategory, adding ? kAddBlankCategory : kEditBlankCategory},
+            QStringLiteral("CategoryList"));
+    if (entry.name.isEmpty())
+        return Outcome::refused({kTitleCategory, adding ? kAddBlankAccount : kEditBlankAccount},
+            QStringLiteral("AccountNameText"));
+    return RefuseUnstorable(kTitleAccount,
+        {
+            {QObject::tr("account name"), entry.name, QStringLiteral("AccountNameText")},
+            {QObject::tr("category"), entry.category, QStringLiteral("CategoryList")},
+            {QObject::tr("account number"), entry.number, QStringLiteral("AccountNoText")},
+            {QObject::tr("user id"), entry.userId, QStringLiteral("UserIdText")},
+            {QObject::tr("password"), entry.password, QStringLiteral("PasswordText")},
+            {QObject::tr("URL"), entry.url, QStringLiteral("URLText")},
+            {QObject::tr("notes"), entry.notes, QStringLiteral("NotesText")},
+        },
+        record);
+}
+
+} // namespace
+
+bool IsAddMode(const Session& session)
+{
+    return session.EntryMode == QLatin1String(kAddAccountsMode);
+}
+
+bool AccountKey::matches(QStringView recordText) const
+{
+    const QList<QStringView> fields = SplitFields(recordText, 3);
+    return !fields.isEmpty() && fields[AccountField::Owner] == owner
+        && fields[AccountField::Category] == category && fields[AccountField::Name] == name;
+}
+
+CategoryChoice LoadCategoryChoice(const Session& session)
+{
+    CategoryChoice choice;
+    const QString& owner = session.SignedInUser.id;
+    choice.read = session.store().ReadRecords(DataFile::Categories, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kCategoryFields);
+        if (!fields.isEmpty() && fields[0] == owner)
+            choice.names.append(fields[1].toString());
+    });
+    if (!choice.names.isEmpty())
+        choice.text = choice.names.front();
+    // A category chosen in the tree is preselected; the root leaves the first one; nothing chosen, none.
+    if (session.SelectedCategory != QLatin1String(kRootCategory))
+        choice.text = session.SelectedCategory;
+    return choice;
+}
+
+StoredAccount LoadAccount(const Session& session, const QString& category, const QString& accountName)
+{
+    StoredAccount stored;
+    const AccountKey key {session.SignedInUser.id, category, accountName};
+    QList<QStringView> fields;
+    QString last;
+    stored.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
+        if (key.matches(record.text) && !SplitFields(record.text, kAccountFields).isEmpty())
+            last = record.text;
+    });
+    const QDate today = session.today();
+    AccountEntry& entry = stored.entry;
+    entry.effective = entry.expiry = entry.lastUpdated = today;
+    fields = SplitFields(last, kAccountFields);
+    if (fields.isEmpty())
+        return stored;
+    stored.found = true;
+    entry.category = fields[AccountField::Category].toString();
+    entry.name = fields[AccountField::Name].toString();
+    entry.number = fields[AccountField::Number].toString();
+    entry.userId = fields[AccountField::UserId].toString();
+    entry.password = fields[AccountField::Password].toString();
+    entry.effective = dateOr(fields[AccountField::Effective], today);
+    entry.expiry = dateOr(fields[AccountField::Expiry], today);
+    entry.lastUpdated = dateOr(fields[AccountField::LastUpdated], today);
+    entry.url = fields[AccountField::Url].toString();
+    entry.notes = fields[AccountField::Notes].toString();
+    return stored;
+}
+
+QString AccountRecord(const Session& session, const AccountEntry& entry)
+{
+    return JoinFields({session.SignedInUser.id, entry.category, entry.name, entry.number, entry.userId,
+        entry.password, DateToText(entry.effective), DateToText(entry.expiry), DateToText(session.today()),
+        entry.url, entry.notes});
+}
+
+Outcome AddAccount(const Session& session, const AccountEntry& entry)
+{
+    const QString record = AccountRecord(session, entry);
+    if (const auto refused = refusal(true, entry, record))
+        return *refused;
+    const StoreResult written = session.store().AppendRecord(DataFile::Accounts, record);
+    if (!written.ok())
+        return Outcome::refused(StoreFailure(kTitleAccount, written.error));
+    return Outcome::done({kTitleAccount, kAccountAdded});
+}
+
+Outcome ChangeAccount(
+    const Session& session, const QString& category, const QString& accountName, const AccountEntry& entry)
+{
+    const QString record = AccountRecord(session, entry);
+    if (const auto refused = refusal(false, entry, record))
+        return *refused;
+
+    // Look before rewriting, so that a missing account leaves even the companion file alone.
+    const AccountKey key {session.SignedInUser.id, category, accountName};
+    bool found = false;
+    const StoreResult read = session.store().ReadRecords(
+        DataFile::Accounts, [&](const Record& stored) { found = found || key.matches(stored.text); });
+    if (!read.ok())
+        return Outcome::refused(StoreFailure(kTitleAccount, read.error));
+    if (!found)
+        return Outcome::refused({kTitleAccount, notFoundText(category, accountName), MessageIcon::Warning});
+
+    const StoreResult written
+        = session.store().RewriteDataFile(DataFile::Accounts, [&](const Record& stored) {
+              return key.matches(stored.text) ? RewriteAction::replace(record) : RewriteAction::keep();
+          });
+    if (!written.ok())
+        return Outcome::refused(StoreFailure(kTitleAccount, written.error));
+    return Outcome::done({kTitleAccount, kAccountChanged});
+}
