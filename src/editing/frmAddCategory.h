@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class MessageService;
 class Session;
 
@@ -15,12 +17,14 @@ public:
 
 signals:
     void categoryAdded(const QString& name); // add as the last child of the root node
-    void closed();                           // however the form closes
+    void closed(); // however the form closes
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void addCategory();
+
     struct Ui;
     std::unique_ptr<Ui> ui;
     Session& m_session;

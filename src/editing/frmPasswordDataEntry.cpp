@@ -1,21 +1,265 @@
 #include "editing/frmPasswordDataEntry.h"
 
+#include "common/FieldRules.h"
+#include "common/FormSupport.h"
+#include "common/Session.h"
+#include "editing/AccountOperations.h"
+
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDisplayFormat = QStringLiteral("M/d/yyyy");
+
+template<typename T>
+T* named(QWidget* parent, const char* name)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* caption(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = named<QLabel>(parent, name);
+    label->setText(text);
+    return label;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name)
+{
+    auto* picker = named<QDateEdit>(parent, name);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(kDisplayFormat);
+    picker->setMinimumDate(QDate(100, 1, 1)); // stored dates may be far in the past
+    return picker;
+}
+
+// The notes as typed: the raw text keeps non-breaking spaces, which plain text would turn into spaces.
+QString notesText(const QPlainTextEdit* box)
+{
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
 
 struct frmPasswordDataEntry::Ui
 {
+    QLineEdit* AccountNameText;
+    QComboBox* CategoryList;
+    QLineEdit* AccountNoText;
+    QLineEdit* UserIdText;
+    QLineEdit* PasswordText;
+    QDateEdit* AddedOnDate;
+    QDateEdit* ExpiryDt;
+    QDateEdit* LastUpdatedDt;
+    QLineEdit* URLText;
+    QPlainTextEdit* NotesText;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+    QPushButton* ClearAllButton;
+
+    void setup(QWidget* form);
 };
 
+void frmPasswordDataEntry::Ui::setup(QWidget* form)
+{
+    AccountNameText = named<QLineEdit>(form, "AccountNameText");
+    CategoryList = named<QComboBox>(form, "CategoryList");
+    CategoryList->setEditable(true);
+    CategoryList->setInsertPolicy(QComboBox::NoInsert); // a typed name is stored, not added to the list
+    AccountNoText = named<QLineEdit>(form, "AccountNoText");
+    UserIdText = named<QLineEdit>(form, "UserIdText");
+    PasswordText = named<QLineEdit>(form, "PasswordText"); // shown as typed, by design
+    AddedOnDate = datePicker(form, "AddedOnDate");
+    ExpiryDt = datePicker(form, "ExpiryDt");
+    LastUpdatedDt = datePicker(form, "LastUpdatedDt");
+    URLText = named<QLineEdit>(form, "URLText");
+    NotesText = named<QPlainTextEdit>(form, "NotesText");
+    NotesText->setTabChangesFocus(true);
+    NotesText->setMinimumHeight(NotesText->fontMetrics().lineSpacing() * 5);
+
+    OkButton = named<QPushButton>(form, "OkButton");
+    OkButton->setText(tr("&Ok"));
+    CancelButton = named<QPushButton>(form, "CancelButton");
+    CancelButton->setText(tr("&Close"));
+    ClearAllButton = named<QPushButton>(form, "ClearAllButton");
+    ClearAllButton->setText(tr("C&learAll"));
+
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    const auto row = [&](int line, const char* labelName, const QString& text, QWidget* box, int span = 3) {
+        QLabel* label = caption(form, labelName, text);
+        labelFor(label, box);
+        grid->addWidget(label, line, 0);
+        grid->addWidget(box, line, 1, 1, span);
+    };
+    row(0, "AccountName", tr("Account"), AccountNameText);
+    row(1, "Category", tr("Category"), CategoryList);
+    row(2, "AccountNo", tr("Account No"), AccountNoText);
+    row(3, "UserId", tr("User Id"), UserIdText);
+    row(4, "Password", tr("Password"), PasswordText);
+    row(5, "AddedOn", tr("Effective Date"), AddedOnDate, 1);
+
+    QLabel* expiry = caption(form, "ExpiryDate", tr("Expiry Date"));
+    labelFor(expiry, ExpiryDt);
+    QLabel* updated = caption(form, "Label1", tr("Last Updated"));
+    labelFor(updated, LastUpdatedDt);
+    grid->addWidget(expiry, 6, 0);
+    grid->addWidget(ExpiryDt, 6, 1);
+    grid->addWidget(updated, 6, 2, Qt::AlignRight);
+    grid->addWidget(LastUpdatedDt, 6, 3);
+    row(7, "URL", tr("URL"), URLText);
+    row(8, "Notes", tr("Notes"), NotesText);
+    grid->itemAtPosition(8, 0)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(8, 1);
+
+    QLabel* aes = caption(form, "Label2",
+        tr("All Data including Password Stored with 128-bit Advanced Encryption Standard (AES)"));
+    aes->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(ClearAllButton);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(form);
+    layout->addLayout(grid, 1);
+    layout->addWidget(aes);
+    layout->addLayout(buttons);
+
+    QWidget* order[] = {AccountNameText, CategoryList, AccountNoText, UserIdText, PasswordText, AddedOnDate,
+        ExpiryDt, LastUpdatedDt, URLText, NotesText, OkButton, CancelButton, ClearAllButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags())
     , ui(std::make_unique<Ui>())
     , m_session(session)
     , m_messages(messages)
+    , m_adding(IsAddMode(session))
 {
     setWindowTitle(tr("Password Account Entry"));
+    ui->setup(this);
+    connect(ui->OkButton, &QPushButton::clicked, this, &frmPasswordDataEntry::save);
+    connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearEntry);
+
+    resize(TwipsToPixels(7200, this), sizeHint().height());
+    if (const QScreen* where = parent ? parent->screen() : screen())
+        move(where->availableGeometry().center() - rect().center());
+
+    if (m_adding)
+        loadForAdding();
+    else
+        loadForEditing();
 }
 
 frmPasswordDataEntry::~frmPasswordDataEntry() = default;
+
+void frmPasswordDataEntry::loadForAdding()
+{
+    const CategoryChoice choice = LoadCategoryChoice(m_session);
+    ui->CategoryList->addItems(choice.names);
+    ui->CategoryList->setEditText(choice.text);
+    const QDate today = m_session.today();
+    ui->AddedOnDate->setDate(today);
+    ui->ExpiryDt->setDate(today);
+    ui->LastUpdatedDt->setDate(today);
+    ui->OkButton->setEnabled(true);
+    ui->ClearAllButton->setEnabled(true);
+    if (!choice.read.ok())
+        m_messages.show(StoreFailure(tr("Account"), choice.read.error));
+}
+
+void frmPasswordDataEntry::loadForEditing()
+{
+    ui->OkButton->setEnabled(true);
+    ui->ClearAllButton->setEnabled(false);
+    m_editCategory = m_session.SelectedCategory;
+    m_editAccount = m_session.SelectedAccount;
+    const StoredAccount stored = LoadAccount(m_session, m_editCategory, m_editAccount);
+    const AccountEntry& entry = stored.entry;
+    ui->AccountNameText->setText(entry.name);
+    ui->CategoryList->setEditText(entry.category);
+    ui->AccountNoText->setText(entry.number);
+    ui->UserIdText->setText(entry.userId);
+    ui->PasswordText->setText(entry.password);
+    ui->AddedOnDate->setDate(entry.effective);
+    ui->ExpiryDt->setDate(entry.expiry);
+    ui->LastUpdatedDt->setDate(entry.lastUpdated);
+    ui->URLText->setText(entry.url);
+    ui->NotesText->setPlainText(entry.notes);
+    m_session.SelectedAccount.clear();
+    m_session.SelectedCategory.clear();
+    if (!stored.read.ok())
+        m_messages.show(StoreFailure(tr("Account"), stored.read.error));
+}
+
+void frmPasswordDataEntry::save()
+{
+    AccountEntry entry;
+    entry.category = ui->CategoryList->currentText();
+    entry.name = ui->AccountNameText->text();
+    entry.number = ui->AccountNoText->text();
+    entry.userId = ui->UserIdText->text();
+    entry.password = ui->PasswordText->text();
+    entry.effective = ui->AddedOnDate->date();
+    entry.expiry = ui->ExpiryDt->date();
+    entry.lastUpdated = ui->LastUpdatedDt->date();
+    entry.url = ui->URLText->text();
+    entry.notes = notesText(ui->NotesText);
+
+    const Outcome outcome = m_adding ? AddAccount(m_session, entry)
+                                     : ChangeAccount(m_session, m_editCategory, m_editAccount, entry);
+    m_messages.show(outcome.message);
+    if (!outcome.succeeded()) {
+        focusControl(this, outcome.focus);
+        return;
+    }
+    if (m_adding) {
+        emit accountAdded(entry.row());
+    } else {
+        // The row now shows the saved names, and the next save must find the account under them.
+        m_editCategory = entry.category;
+        m_editAccount = entry.name;
+        emit accountChanged(entry.row());
+    }
+    clearEntry();
+    ui->AccountNameText->setFocus(Qt::OtherFocusReason);
+}
+
+void frmPasswordDataEntry::clearEntry()
+{
+    ui->AccountNameText->clear();
+    ui->AccountNoText->clear();
+    ui->UserIdText->clear();
+    ui->PasswordText->clear();
+    ui->URLText->clear();
+    ui->NotesText->clear();
+    const QDate today = m_session.today();
+    ui->AddedOnDate->setDate(today);
+    ui->ExpiryDt->setDate(today);
+}
 
 void frmPasswordDataEntry::closeEvent(QCloseEvent* event)
 {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class MessageService;
 class Session;
 
@@ -17,16 +19,25 @@ public:
     ~frmPasswordDataEntry() override;
 
 signals:
-    void accountAdded(const AccountRow& row);   // append this row to the main list
+    void accountAdded(const AccountRow& row); // append this row to the main list
     void accountChanged(const AccountRow& row); // update the row opened for editing
-    void closed();                              // however the form closes
+    void closed(); // however the form closes
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadForAdding();
+    void loadForEditing();
+    void save();
+    void clearEntry();
+
     struct Ui;
     std::unique_ptr<Ui> ui;
     Session& m_session;
     MessageService& m_messages;
+    const bool m_adding;
+    // The account being edited, by category and account name; follows the names of each save.
+    QString m_editCategory;
+    QString m_editAccount;
 };
