@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class MessageService;
 class Session;
 
@@ -19,8 +21,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void cmdOk_Click();
+
     struct Ui;
     std::unique_ptr<Ui> ui;
     Session& m_session;

@@ -1,19 +1,178 @@
 #include "users/frmLogin1.h"
 
+#include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
+#include "users/UserFormSupport.h"
+#include "users/UserOperations.h"
+#include "users/frmDeleteUser.h"
+#include "users/frmNewUser.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 struct frmLogin1::Ui
 {
+    QLabel* Label2 = nullptr;
+    QLineEdit* UserIdText = nullptr;
+    QLineEdit* PasswordText = nullptr;
+    QPushButton* cmdSignIn = nullptr;
+    ClickableLabel* lblNewUser = nullptr;
+    ClickableLabel* lblRegUser = nullptr;
+    ClickableLabel* lblDeleteUser = nullptr;
 };
 
+namespace {
+
+QFrame* makeLine(const QString& name, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
 frmLogin1::frmLogin1(Session& session, MessageService& messages, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags())
     , ui(std::make_unique<Ui>())
     , m_session(session)
     , m_messages(messages)
 {
+    setObjectName(QStringLiteral("frmLogin1"));
     setWindowTitle(QStringLiteral("Login"));
+    QFont arial = font();
+    arial.setFamily(QStringLiteral("Arial"));
+    setFont(arial);
+
+    ui->Label2 = new QLabel(QStringLiteral("          Torvanel Password Manager 1.3"), this);
+    ui->Label2->setObjectName(QStringLiteral("Label2"));
+    QFont banner(QStringLiteral("Garamond"));
+    banner.setPointSizeF(arial.pointSizeF() * 1.6);
+    banner.setBold(true);
+    ui->Label2->setFont(banner);
+
+    auto* userIdLabel = new QLabel(QStringLiteral("  User Id "), this);
+    userIdLabel->setObjectName(QStringLiteral("lblLabels_0"));
+    ui->UserIdText = new QLineEdit(this);
+    ui->UserIdText->setObjectName(QStringLiteral("UserIdText"));
+    labelFor(userIdLabel, ui->UserIdText);
+
+    auto* passwordLabel = new QLabel(QStringLiteral("Master Password"), this);
+    passwordLabel->setObjectName(QStringLiteral("lblLabels_1"));
+    ui->PasswordText = new QLineEdit(this);
+    ui->PasswordText->setObjectName(QStringLiteral("PasswordText"));
+    showAsStars(ui->PasswordText);
+    labelFor(passwordLabel, ui->PasswordText);
+
+    ui->cmdSignIn = new QPushButton(QStringLiteral("Sign In"), this);
+    ui->cmdSignIn->setObjectName(QStringLiteral("cmdSignIn"));
+    ui->cmdSignIn->setAutoDefault(true);
+    ui->cmdSignIn->setDefault(true);
+
+    auto* orLabel = new QLabel(QStringLiteral("OR"), this);
+    orLabel->setObjectName(QStringLiteral("Label1"));
+
+    ui->lblNewUser = new ClickableLabel(QStringLiteral("First Time User"), this);
+    ui->lblNewUser->setObjectName(QStringLiteral("lblNewUser"));
+    ui->lblRegUser = new ClickableLabel(QStringLiteral("Existing Users"), this);
+    ui->lblRegUser->setObjectName(QStringLiteral("lblRegUser"));
+    ui->lblDeleteUser = new ClickableLabel(QStringLiteral("Delete User"), this);
+    ui->lblDeleteUser->setObjectName(QStringLiteral("lblDeleteUser"));
+
+    auto* boxes = new QGridLayout;
+    boxes->addWidget(userIdLabel, 0, 0);
+    boxes->addWidget(ui->UserIdText, 0, 1);
+    boxes->addWidget(passwordLabel, 1, 0);
+    boxes->addWidget(ui->PasswordText, 1, 1);
+    boxes->setColumnMinimumWidth(1, TwipsToPixels(2800, this));
+
+    auto* signInRow = new QHBoxLayout;
+    signInRow->addStretch();
+    signInRow->addWidget(ui->cmdSignIn);
+    signInRow->addStretch();
+
+    auto* orRow = new QHBoxLayout;
+    orRow->addWidget(makeLine(QStringLiteral("Line1"), this), 1);
+    orRow->addWidget(orLabel);
+    orRow->addWidget(makeLine(QStringLiteral("Line2"), this), 1);
+
+    auto* links = new QHBoxLayout;
+    links->addWidget(ui->lblNewUser);
+    links->addStretch();
+    links->addWidget(ui->lblRegUser);
+    links->addStretch();
+    links->addWidget(ui->lblDeleteUser);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(TwipsToPixels(360, this), TwipsToPixels(240, this), TwipsToPixels(360, this),
+        TwipsToPixels(240, this));
+    layout->addWidget(ui->Label2);
+    layout->addSpacing(TwipsToPixels(240, this));
+    layout->addLayout(boxes);
+    layout->addSpacing(TwipsToPixels(120, this));
+    layout->addLayout(signInRow);
+    layout->addSpacing(TwipsToPixels(120, this));
+    layout->addLayout(orRow);
+    layout->addLayout(links);
+
+    setTabOrder(ui->UserIdText, ui->PasswordText);
+    setTabOrder(ui->PasswordText, ui->cmdSignIn);
+    setTabOrder(ui->cmdSignIn, ui->lblNewUser);
+    setTabOrder(ui->lblNewUser, ui->lblRegUser);
+    setTabOrder(ui->lblRegUser, ui->lblDeleteUser);
+    ui->UserIdText->setFocus();
+
+    connect(ui->cmdSignIn, &QPushButton::clicked, this, &frmLogin1::cmdSignIn_Click);
+    connect(ui->lblNewUser, &ClickableLabel::clicked, this, &frmLogin1::lblNewUser_Click);
+    connect(ui->lblRegUser, &ClickableLabel::clicked, this, &frmLogin1::lblRegUser_Click);
+    connect(ui->lblDeleteUser, &ClickableLabel::clicked, this, &frmLogin1::lblDeleteUser_Click);
 }
 
 frmLogin1::~frmLogin1() = default;
+
+void frmLogin1::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressFormButton(event, ui->cmdSignIn))
+        QWidget::keyPressEvent(event);
+}
+
+void frmLogin1::cmdSignIn_Click()
+{
+    const QString userId = ui->UserIdText->text();
+    const QString password = ui->PasswordText->text();
+    const Outcome outcome = SignIn(m_session.store(), userId, password);
+    m_messages.show(outcome.message);
+    if (!outcome.succeeded()) {
+        focusControl(this, outcome.focus);
+        return;
+    }
+    m_session.SignedInUser = {userId, password};
+    emit signedIn();
+    close();
+}
+
+void frmLogin1::lblRegUser_Click()
+{
+    m_messages.show(ListUsers(m_session.store()).message);
+}
+
+// The registration and deletion forms open beside the sign-in screen without blocking it; they are
+// its children so that they go when it goes.
+void frmLogin1::lblNewUser_Click()
+{
+    (new frmNewUser(m_session, m_messages, this))->show();
+}
+
+void frmLogin1::lblDeleteUser_Click()
+{
+    (new frmDeleteUser(m_session, m_messages, this))->show();
+}

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class MessageService;
 class Session;
 
@@ -17,7 +19,15 @@ signals:
     // Session::SignedInUser is set; the screen closes itself right after.
     void signedIn();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void cmdSignIn_Click();
+    void lblNewUser_Click();
+    void lblRegUser_Click();
+    void lblDeleteUser_Click();
+
     struct Ui;
     std::unique_ptr<Ui> ui;
     Session& m_session;

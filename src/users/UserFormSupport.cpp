@@ -1,0 +1,106 @@
+#include "users/UserFormSupport.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOptionFocusRect>
+
+namespace {
+
+// The password character comes from the style; this one asks for "*" whatever the platform's style.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+ClickableLabel::ClickableLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setTextFormat(Qt::PlainText);
+    QPalette linkColours = palette();
+    linkColours.setColor(QPalette::WindowText, linkColours.color(QPalette::Link));
+    setPalette(linkColours);
+    setContentsMargins(2, 2, 2, 2);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit clicked();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+// A focus rectangle shows where the keyboard is, as on a button.
+void ClickableLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Window);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void showAsStars(QLineEdit* box)
+{
+    auto* style = new StarPasswordStyle;
+    style->setParent(box);
+    box->setStyle(style);
+    box->setEchoMode(QLineEdit::Password);
+}
+
+bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (defaultButton && defaultButton->isEnabled()
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            defaultButton->click();
+            return true;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (escapeButton && escapeButton->isEnabled()) {
+            escapeButton->click();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+
+// A label that acts as a link: a mouse click, or Space or Enter while it has the focus, emits clicked().
+class ClickableLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickableLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Makes the box hide what is typed, one "*" for each character.
+void showAsStars(QLineEdit* box);
+
+// Enter presses the default button (a focused button presses itself), Escape the escape button.
+// The form calls this from its keyPressEvent with the keys its children left; true when handled.
+bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton = nullptr);

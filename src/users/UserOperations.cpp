@@ -1,0 +1,257 @@
+#include "users/UserOperations.h"
+
+#include "common/FieldRules.h"
+#include "store/DataStore.h"
+#include "store/Records.h"
+
+#include <QObject>
+
+namespace {
+
+// Sign-in and list of users
+const QString kLoginBlankUserId
+    = QStringLiteral("User Name cannot be blank, please enter valid user name        ");
+const QString kLoginBlankPassword
+    = QStringLiteral("Password cannot be blank, please enter valid password          ");
+const QString kLoginInvalid
+    = QStringLiteral("Invalid User Id Or Password, Please enter valid User information           ");
+const QString kNoUsers
+    = QStringLiteral("Currently there are no Active Users, Please create user by clicking on "
+                     "First Time User on Login Screen");
+const QString kUserListHeading = QStringLiteral("Following is list of currently active users ");
+
+// Registration
+const QString kNewBlankUserId = QStringLiteral("User Name cannot be blank, please enter valid user name    ");
+const QString kNewBlankPassword
+    = QStringLiteral("Password cannot be blank, please enter valid password      ");
+const QString kNewBlankReentered
+    = QStringLiteral("Reentered Password cannot be blank, please enter valid password    ");
+const QString kNewMismatch
+    = QStringLiteral("Reentered password doesnot match password, please enter valid password     ");
+const QString kNewDuplicate = QStringLiteral("User Id already exist, please enter new user         ");
+const QString kNewAdded = QStringLiteral("New User added successfully                 ");
+
+// Change of master password
+const QString kChangeBlankOld = QStringLiteral("Old Password cannot be blank, please enter valid password ");
+const QString kChangeBlankNew = QStringLiteral("New Password cannot be blank, please enter valid password ");
+const QString kChangeMismatch
+    = QStringLiteral("Reentered password doesnot match new password, please enter valid password ");
+const QString kChangeInvalidOld
+    = QStringLiteral("Invalid old password, Please enter valid password               ");
+const QString kChangeDone = QStringLiteral("Password changed successfully                      ");
+
+// Deletion of a user
+const QString kDeleteBlankPassword
+    = QStringLiteral("Password cannot be blank, please enter valid password                  ");
+const QString kDeleteBlankReentered
+    = QStringLiteral("Reentered Password cannot be blank, please enter valid password        ");
+const QString kDeleteMismatch
+    = QStringLiteral("Reentered password doesnot match password, please enter valid password     ");
+const QString kDeleteInvalid
+    = QStringLiteral("Invalid UserId or Password, Please enter valid user information              ");
+const QString kDeleteAsk = QStringLiteral("Are you sure you want to delete user : ");
+const QString kDeleteAskEnd = QStringLiteral(" ???");
+const QString kDeleteAskWarning
+    = QStringLiteral("Once deleted account and categories associated with this user cannot be recovered ");
+const QString kDeleteDone = QStringLiteral("UserId dropped successfully                      ");
+
+const QString kUserIdBox = QStringLiteral("UserIdText");
+const QString kPasswordBox = QStringLiteral("PasswordText");
+const QString kReenterBox = QStringLiteral("ReenterPasswordText");
+
+Outcome refuse(const QString& title, const QString& text, const QString& focus)
+{
+    return Outcome::refused({title, text}, focus);
+}
+
+Outcome storeFailed(const QString& title, const StoreResult& result)
+{
+    return Outcome::refused(StoreFailure(title, result.error));
+}
+
+// Whether some user record holds exactly this id and password. Lines too damaged to hold both
+// fields are passed over.
+StoreResult findUser(const DataStore& store, const QString& userId, const QString& password, bool* found)
+{
+    *found = false;
+    return store.ReadRecords(DataFile::Users, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
+        if (!fields.isEmpty() && fields[0] == userId && fields[1] == password)
+            *found = true;
+    });
+}
+
+} // namespace
+
+QStringList DefaultCategories()
+{
+    return {QStringLiteral("Office"), QStringLiteral("Email Accounts"), QStringLiteral("Bank Accounts"),
+        QStringLiteral("Shopping Accounts"), QStringLiteral("Investment Accounts"),
+        QStringLiteral("Insurance Policies"), QStringLiteral("Retirement Accounts")};
+}
+
+Outcome SignIn(const DataStore& store, const QString& userId, const QString& password)
+{
+    if (userId.isEmpty())
+        return refuse(UserTitles::Login, kLoginBlankUserId, kUserIdBox);
+    if (password.isEmpty())
+        return refuse(UserTitles::Login, kLoginBlankPassword, kPasswordBox);
+    bool found = false;
+    if (const StoreResult read = findUser(store, userId, password, &found); !read.ok())
+        return storeFailed(UserTitles::Login, read);
+    if (!found)
+        return refuse(UserTitles::Login, kLoginInvalid, kUserIdBox);
+    return Outcome::done();
+}
+
+Outcome ListUsers(const DataStore& store)
+{
+    QString list;
+    const StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
+        if (!fields.isEmpty()) {
+            list += fields[0];
+            list += QLatin1Char('\n');
+        }
+    });
+    if (!read.ok())
+        return storeFailed(UserTitles::ActiveUsers, read);
+    if (list.isEmpty())
+        return Outcome::done({UserTitles::ActiveUsers, kNoUsers});
+    return Outcome::done({UserTitles::ActiveUsers, kUserListHeading + QLatin1Char('\n') + list});
+}
+
+Outcome RegisterUser(
+    const DataStore& store, const QString& userId, const QString& password, const QString& reentered)
+{
+    const QString& title = UserTitles::NewUser;
+    if (userId.isEmpty())
+        return refuse(title, kNewBlankUserId, kUserIdBox);
+    if (password.isEmpty())
+        return refuse(title, kNewBlankPassword, kPasswordBox);
+    if (reentered.isEmpty())
+        return refuse(title, kNewBlankReentered, kReenterBox);
+    if (password != reentered)
+        return refuse(title, kNewMismatch, kReenterBox);
+
+    const QString userRecord = JoinFields({userId, password});
+    QStringList categoryRecords;
+    QString longest = userRecord;
+    for (const QString& category : DefaultCategories()) {
+        categoryRecords.append(JoinFields({userId, category}));
+        if (categoryRecords.last().size() > longest.size())
+            longest = categoryRecords.last();
+    }
+    // A "~" would split the record at the wrong place and the user could never sign in.
+    if (auto refusal = RefuseUnstorable(title,
+            {{QObject::tr("user id"), userId, kUserIdBox}, {QObject::tr("password"), password, kPasswordBox}},
+            longest))
+        return *refusal;
+
+    bool exists = false;
+    const StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
+        if (!fields.isEmpty() && fields[0] == userId)
+            exists = true;
+    });
+    if (!read.ok())
+        return storeFailed(title, read);
+    if (exists)
+        return refuse(title, kNewDuplicate, kUserIdBox);
+
+    // Both files change, or neither: a user without categories, or categories without a user, helps nobody.
+    const StoreResult written
+        = store.AppendRecords({{DataFile::Users, {userRecord}}, {DataFile::Categories, categoryRecords}});
+    if (!written.ok())
+        return storeFailed(title, written);
+    return Outcome::done({title, kNewAdded});
+}
+
+Outcome ChangePassword(const DataStore& store, const QString& userId, const QString& oldPassword,
+    const QString& newPassword, const QString& reentered)
+{
+    const QString& title = UserTitles::Password;
+    const QString oldBox = QStringLiteral("OldPasswordText");
+    const QString newBox = QStringLiteral("NewPasswordText");
+    if (oldPassword.isEmpty())
+        return refuse(title, kChangeBlankOld, oldBox);
+    if (newPassword.isEmpty())
+        return refuse(title, kChangeBlankNew, newBox);
+    if (newPassword != reentered)
+        return refuse(title, kChangeMismatch, QStringLiteral("ReenterNewPasswordText"));
+
+    const QString newRecord = JoinFields({userId, newPassword});
+    if (auto refusal
+        = RefuseUnstorable(title, {{QObject::tr("new master password"), newPassword, newBox}}, newRecord))
+        return *refusal;
+
+    bool found = false;
+    if (const StoreResult read = findUser(store, userId, oldPassword, &found); !read.ok())
+        return storeFailed(title, read);
+    if (!found)
+        return refuse(title, kChangeInvalidOld, oldBox);
+
+    const StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
+        if (!fields.isEmpty() && fields[0] == userId && fields[1] == oldPassword)
+            return RewriteAction::replace(newRecord);
+        return RewriteAction::keep();
+    });
+    if (!written.ok())
+        return storeFailed(title, written);
+    return Outcome::done({title, kChangeDone});
+}
+
+Outcome CheckDeleteUser(
+    const DataStore& store, const QString& userId, const QString& password, const QString& reentered)
+{
+    const QString& title = UserTitles::DeleteUser;
+    if (password.isEmpty())
+        return refuse(title, kDeleteBlankPassword, kPasswordBox);
+    if (reentered.isEmpty())
+        return refuse(title, kDeleteBlankReentered, kReenterBox);
+    if (password != reentered)
+        return refuse(title, kDeleteMismatch, kReenterBox);
+    bool found = false;
+    if (const StoreResult read = findUser(store, userId, password, &found); !read.ok())
+        return storeFailed(title, read);
+    if (!found)
+        return refuse(title, kDeleteInvalid, kUserIdBox);
+    return Outcome::done();
+}
+
+Question DeleteUserQuestion(const QString& userId)
+{
+    return {UserTitles::DeleteUser,
+        kDeleteAsk + userId + kDeleteAskEnd + QLatin1Char('\n') + kDeleteAskWarning, Buttons::YesNo,
+        Answer::Yes};
+}
+
+Outcome DeleteUser(const DataStore& store, const QString& userId)
+{
+    const QString& title = UserTitles::DeleteUser;
+    // Each file drops the lines whose first field is the user id; lines too damaged to hold a whole
+    // record are kept as they are.
+    const auto dropOwnedBy = [&userId](int fieldCount) {
+        return [&userId, fieldCount](const Record& record) {
+            const QList<QStringView> fields = SplitFields(record.text, fieldCount);
+            return !fields.isEmpty() && fields[0] == userId ? RewriteAction::drop() : RewriteAction::keep();
+        };
+    };
+    const std::pair<DataFile, int> files[] = {{DataFile::Users, kUserFields},
+        {DataFile::Categories, kCategoryFields}, {DataFile::Accounts, kAccountFields}};
+
+    // All three new contents are written aside before any of them replaces its file, so a failure
+    // leaves no user half deleted.
+    std::vector<PendingRewrite> pending;
+    for (const auto& [file, fieldCount] : files) {
+        pending.push_back(store.prepareRewrite(file, dropOwnedBy(fieldCount)));
+        if (!pending.back().result().ok())
+            return storeFailed(title, pending.back().result());
+    }
+    for (PendingRewrite& rewrite : pending) {
+        if (const StoreResult committed = rewrite.commit(); !committed.ok())
+            return storeFailed(title, committed);
+    }
+    return Outcome::done({title, kDeleteDone});
+}

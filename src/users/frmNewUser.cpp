@@ -1,0 +1,101 @@
+#include "users/frmNewUser.h"
+
+#include "common/FormSupport.h"
+#include "common/Message.h"
+#include "common/Session.h"
+#include "users/UserFormSupport.h"
+#include "users/UserOperations.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+struct frmNewUser::Ui
+{
+    QLineEdit* UserIdText = nullptr;
+    QLineEdit* PasswordText = nullptr;
+    QLineEdit* ReenterPasswordText = nullptr;
+    QPushButton* cmdOk = nullptr;
+    QPushButton* cmdCancel = nullptr;
+};
+
+frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , ui(std::make_unique<Ui>())
+    , m_session(session)
+    , m_messages(messages)
+{
+    setObjectName(QStringLiteral("frmNewUser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("New User Registration"));
+
+    const QString captions[]
+        = {QStringLiteral("User Id"), QStringLiteral("Password"), QStringLiteral(" Re-enter Password")};
+    QLineEdit** boxes[] = {&ui->UserIdText, &ui->PasswordText, &ui->ReenterPasswordText};
+    const QString boxNames[] = {
+        QStringLiteral("UserIdText"), QStringLiteral("PasswordText"), QStringLiteral("ReenterPasswordText")};
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(captions[i], this);
+        label->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
+        auto* box = new QLineEdit(this);
+        box->setObjectName(boxNames[i]);
+        if (i > 0)
+            showAsStars(box);
+        labelFor(label, box);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(box, i, 1);
+        *boxes[i] = box;
+    }
+    grid->setColumnMinimumWidth(1, TwipsToPixels(2800, this));
+
+    ui->cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
+    ui->cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    ui->cmdOk->setAutoDefault(true);
+    ui->cmdOk->setDefault(true);
+    ui->cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    ui->cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    ui->cmdCancel->setAutoDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ui->cmdOk);
+    buttons->addWidget(ui->cmdCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(TwipsToPixels(120, this));
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(ui->UserIdText, ui->PasswordText);
+    setTabOrder(ui->PasswordText, ui->ReenterPasswordText);
+    setTabOrder(ui->ReenterPasswordText, ui->cmdOk);
+    setTabOrder(ui->cmdOk, ui->cmdCancel);
+    ui->UserIdText->setFocus();
+
+    connect(ui->cmdOk, &QPushButton::clicked, this, &frmNewUser::cmdOk_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+frmNewUser::~frmNewUser() = default;
+
+void frmNewUser::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressFormButton(event, ui->cmdOk, ui->cmdCancel))
+        QWidget::keyPressEvent(event);
+}
+
+void frmNewUser::cmdOk_Click()
+{
+    const Outcome outcome = RegisterUser(
+        m_session.store(), ui->UserIdText->text(), ui->PasswordText->text(), ui->ReenterPasswordText->text());
+    m_messages.show(outcome.message);
+    if (outcome.succeeded())
+        close();
+    else
+        focusControl(this, outcome.focus);
+}
