@@ -1,0 +1,615 @@
+#include "backup/BackupCommands.h"
+#include "backup/ExportFile.h"
+#include "cipher/RecordCipher.h"
+#include "common/FileDialogService.h"
+#include "common/ScriptedMessages.h"
+#include "common/Session.h"
+#include "store/Records.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Answers file dialogs with a fixed name (empty = cancelled) and records how they were asked.
+class FakeFileDialogs : public FileDialogService
+{
+public:
+    QString saveFileName(const QString& title, const QString& filter) override
+    {
+        asked.append({QStringLiteral("save"), title, filter});
+        return answer;
+    }
+    QString openFileName(const QString& title, const QString& filter) override
+    {
+        asked.append({QStringLiteral("open"), title, filter});
+        return answer;
+    }
+
+    QString answer;
+    QList<QStringList> asked; // kind, title, filter
+};
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The lines of a file; every line must end with CR LF.
+QList<QByteArray> fileLines(const QString& path)
+{
+    const QByteArray bytes = readBytes(path);
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype end = bytes.indexOf("\r\n", start);
+        if (end < 0) {
+            lines.append("<line without CR LF>");
+            break;
+        }
+        lines.append(bytes.mid(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+QByteArray joinLines(const QList<QByteArray>& lines)
+{
+    QByteArray out;
+    for (const QByteArray& line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+QString ownerOf(const QByteArray& line)
+{
+    const QString text = DecryptText(line);
+    const QList<QStringView> fields = SplitFields(text, 1);
+    return fields.isEmpty() ? QString() : fields.front().toString();
+}
+
+QList<QByteArray> linesOf(const QList<QByteArray>& lines, const QString& owner, bool owned = true)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : lines) {
+        if ((ownerOf(line) == owner) == owned)
+            out.append(line);
+    }
+    return out;
+}
+
+QStringList decrypted(const QList<QByteArray>& lines)
+{
+    QStringList out;
+    for (const QByteArray& line : lines)
+        out.append(DecryptText(line));
+    return out;
+}
+
+QString account(const QString& owner, const QString& category, const QString& name)
+{
+    return JoinFields({owner, category, name, "No " + name, "login", "secret", "1/2/2026", "1/2/2027",
+        "1/2/2026", "https://example.com", "notes"});
+}
+
+QList<QByteArray> exportLines(
+    const QString& id, const QString& password, const QStringList& categories, const QStringList& accounts)
+{
+    QList<QByteArray> lines {CredentialsLine({id, password, "12/5/2026"})};
+    for (const QString& record : categories)
+        lines.append(EncryptText(record));
+    lines.append(MarkerLine());
+    for (const QString& record : accounts)
+        lines.append(EncryptText(record));
+    return lines;
+}
+
+} // namespace
+
+class tst_Backup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void exportWritesTheUsersLinesAsStored();
+    void exportOfUserWithoutData();
+    void exportsOfOneDayAreIdentical();
+    void exportEndsQuietly_data();
+    void exportEndsQuietly();
+    void exportFailuresAreReported_data();
+    void exportFailuresAreReported();
+
+    void importReplacesTheUsersLines();
+    void importOfTwoLineFileRemovesEverything();
+    void importTwiceEqualsOnce();
+    void importRefusesCredentials_data();
+    void importRefusesCredentials();
+    void passwordChangedInTheSameRun();
+    void importRefusesFormat_data();
+    void importRefusesFormat();
+    void importAcceptsLowerCaseHex();
+    void importEndsWithoutChange_data();
+    void importEndsWithoutChange();
+    void importFailingPartWayChangesNothing();
+
+    void roundTrip();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QByteArray snapshot() const;
+    void addCategory(const QString& owner, const QString& name);
+    void addAccount(const QString& owner, const QString& category, const QString& name);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Session> m_session;
+    ScriptedMessages m_messages;
+    FakeFileDialogs m_files;
+};
+
+void tst_Backup::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_session = std::make_unique<Session>(m_dir->path());
+    m_session->SignedInUser = {"alice", "pw"};
+    m_session->setToday(QDate(2026, 12, 5));
+    m_messages = {};
+    m_files = {};
+
+    // Two users whose records interleave, with a category name in common and a user differing only in case.
+    const DataStore& store = m_session->store();
+    QVERIFY(store.AppendRecords({{DataFile::Users, {"alice~pw~", "bob~pw2~", "Alice~pw~"}}}).ok());
+    addCategory("bob", "Office");
+    addCategory("alice", "Office");
+    addCategory("Alice", "Bank Accounts");
+    addCategory("alice", "Bank Accounts");
+    addCategory("bob", "Email Accounts");
+    addAccount("alice", "Office", "Intranet");
+    addAccount("bob", "Office", "Intranet");
+    addAccount("alice", "Bank Accounts", "Savings");
+    addAccount("Alice", "Bank Accounts", "Checking");
+    // A damaged line, which belongs to nobody and must survive an import.
+    QFile accounts(store.path(DataFile::Accounts));
+    QVERIFY(accounts.open(QIODevice::Append));
+    accounts.write("00112233445566778899AABBCCDDEEFF\r\n");
+}
+
+void tst_Backup::addCategory(const QString& owner, const QString& name)
+{
+    QVERIFY(m_session->store().AppendRecord(DataFile::Categories, JoinFields({owner, name})).ok());
+}
+
+void tst_Backup::addAccount(const QString& owner, const QString& category, const QString& name)
+{
+    QVERIFY(m_session->store().AppendRecord(DataFile::Accounts, account(owner, category, name)).ok());
+}
+
+// Every data file and companion, to see that nothing changed.
+QByteArray tst_Backup::snapshot() const
+{
+    QByteArray all;
+    for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts}) {
+        for (const QString& p : {m_session->store().path(file), m_session->store().companionPath(file)})
+            all += p.toUtf8() + (QFile::exists(p) ? ": " + readBytes(p).toHex() : QByteArray(": missing"))
+                + "\n";
+    }
+    return all;
+}
+
+void tst_Backup::exportWritesTheUsersLinesAsStored()
+{
+    const DataStore& store = m_session->store();
+    const QString target = path("backup.exp");
+    writeBytes(target, QByteArray(5000, 'x')); // an existing file is replaced entirely
+    m_files.answer = target;
+    m_messages.answers = {Answer::Yes};
+    const QByteArray before = snapshot();
+
+    RunExport(*m_session, m_messages, m_files);
+
+    QCOMPARE(m_messages.asked.size(), 1);
+    QCOMPARE(m_messages.asked[0].title, QString("Export"));
+    QCOMPARE(m_messages.asked[0].text, QString(kExportQuestion));
+    QCOMPARE(m_messages.asked[0].buttons, Buttons::YesNo);
+    QCOMPARE(m_files.asked, (QList<QStringList> {{"save", "Export", "Export (*.exp)"}}));
+    QCOMPARE(m_messages.shown,
+        (QList<Message> {
+            {"Export", "Categories and Accounts exported Successfully !!!!", MessageIcon::Information}}));
+
+    const QList<QByteArray> expected = QList<QByteArray> {CredentialsLine({"alice", "pw", "12/5/2026"})}
+        + linesOf(fileLines(store.path(DataFile::Categories)), "alice") + QList<QByteArray> {MarkerLine()}
+        + linesOf(fileLines(store.path(DataFile::Accounts)), "alice");
+    QCOMPARE(expected.size(), 6);
+    QCOMPARE(readBytes(target), joinLines(expected));
+    QCOMPARE(snapshot(), before);
+
+    const ExportReadResult read = ReadExportFile(target);
+    QCOMPARE(read.status, ExportReadResult::Ok);
+    QCOMPARE(read.credentials.userId, QString("alice"));
+    QCOMPARE(read.credentials.password, QString("pw"));
+    QCOMPARE(read.credentials.date, QString("12/5/2026"));
+}
+
+void tst_Backup::exportOfUserWithoutData()
+{
+    m_session->SignedInUser = {"carol", "c"};
+    QVERIFY(m_session->store().AppendRecord(DataFile::Users, "carol~c~").ok());
+    m_files.answer = path("carol.exp");
+    m_messages.answers = {Answer::Yes};
+
+    RunExport(*m_session, m_messages, m_files);
+
+    QCOMPARE(fileLines(m_files.answer),
+        (QList<QByteArray> {CredentialsLine({"carol", "c", "12/5/2026"}), MarkerLine()}));
+    QCOMPARE(MarkerLine().size(), 32);
+}
+
+void tst_Backup::exportsOfOneDayAreIdentical()
+{
+    for (const QString name : {"first.exp", "second.exp"}) {
+        m_files.answer = path(name);
+        m_messages.answers = {Answer::Yes};
+        RunExport(*m_session, m_messages, m_files);
+    }
+    QVERIFY(!readBytes(path("first.exp")).isEmpty());
+    QCOMPARE(readBytes(path("second.exp")), readBytes(path("first.exp")));
+}
+
+void tst_Backup::exportEndsQuietly_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("cancelDialog");
+    QTest::addColumn<int>("dialogs");
+    QTest::newRow("No to the question") << Answer::No << false << 0;
+    QTest::newRow("dialog cancelled") << Answer::Yes << true << 1;
+}
+
+void tst_Backup::exportEndsQuietly()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, cancelDialog);
+    QFETCH(int, dialogs);
+    m_messages.answers = {answer};
+    m_files.answer = cancelDialog ? QString() : path("backup.exp");
+
+    RunExport(*m_session, m_messages, m_files);
+
+    QCOMPARE(m_files.asked.size(), dialogs);
+    QVERIFY(m_messages.shown.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList({"*.exp"}, QDir::Files), QStringList());
+}
+
+void tst_Backup::exportFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("categoriesUnreadable");
+    QTest::newRow("directory missing") << "missing/backup.exp" << false;
+    QTest::newRow("category file unreadable") << "backup.exp" << true;
+}
+
+void tst_Backup::exportFailuresAreReported()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, categoriesUnreadable);
+    if (categoriesUnreadable) {
+        const QString categories = m_session->store().path(DataFile::Categories);
+        QVERIFY(QFile::remove(categories));
+        QVERIFY(QDir().mkdir(categories)); // cannot be opened as a file
+    }
+    m_files.answer = path(target);
+    m_messages.answers = {Answer::Yes};
+
+    RunExport(*m_session, m_messages, m_files);
+
+    QCOMPARE(m_messages.shown.size(), 1);
+    QCOMPARE(m_messages.shown[0].title, QString("Export"));
+    QCOMPARE(m_messages.shown[0].icon, MessageIcon::Warning);
+    QVERIFY2(m_messages.shown[0].text.contains(categoriesUnreadable ? "categories.enc" : "backup.exp"),
+        qPrintable(m_messages.shown[0].text));
+    QVERIFY(!QFile::exists(path(target)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter("backup"), QStringList());
+}
+
+void tst_Backup::importReplacesTheUsersLines()
+{
+    const DataStore& store = m_session->store();
+    const QByteArray categoriesBefore = readBytes(store.path(DataFile::Categories));
+    const QByteArray accountsBefore = readBytes(store.path(DataFile::Accounts));
+    const QByteArray usersBefore = readBytes(store.path(DataFile::Users));
+    const QList<QByteArray> file = exportLines(
+        "alice", "pw", {"alice~Travel~", "alice~Office~"}, {account("alice", "Travel", "Airline")});
+    writeBytes(path("in.exp"), joinLines(file));
+    m_files.answer = path("in.exp");
+    m_messages.answers = {Answer::Yes};
+
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(m_files.asked, (QList<QStringList> {{"open", "Open", "Open (*.exp)"}}));
+    QCOMPARE(m_messages.asked.size(), 1);
+    QCOMPARE(m_messages.asked[0].title, QString("Import"));
+    QCOMPARE(m_messages.asked[0].text, QString(kImportQuestion));
+    QCOMPARE(m_messages.shown,
+        (QList<Message> {{"Import", "Categories and Accounts Recovered/Imported Successfully !!!!",
+            MessageIcon::Information}}));
+    // Other users' lines (damaged one included) as they were, in order, then the file's lines as read.
+    QCOMPARE(fileLines(store.path(DataFile::Categories)),
+        linesOf(fileLines(store.companionPath(DataFile::Categories)), "alice", false) + file.mid(1, 2));
+    QCOMPARE(fileLines(store.path(DataFile::Accounts)),
+        linesOf(fileLines(store.companionPath(DataFile::Accounts)), "alice", false) + file.mid(4));
+    QCOMPARE(linesOf(fileLines(store.path(DataFile::Accounts)), "alice", false).size(), 3);
+    QCOMPARE(readBytes(store.companionPath(DataFile::Categories)), categoriesBefore);
+    QCOMPARE(readBytes(store.companionPath(DataFile::Accounts)), accountsBefore);
+    QCOMPARE(readBytes(store.path(DataFile::Users)), usersBefore);
+    QVERIFY(!QFile::exists(store.companionPath(DataFile::Users)));
+}
+
+void tst_Backup::importOfTwoLineFileRemovesEverything()
+{
+    const DataStore& store = m_session->store();
+    const QList<QByteArray> othersCategories
+        = linesOf(fileLines(store.path(DataFile::Categories)), "alice", false);
+    const QList<QByteArray> othersAccounts
+        = linesOf(fileLines(store.path(DataFile::Accounts)), "alice", false);
+    writeBytes(path("empty.exp"), joinLines(exportLines("alice", "pw", {}, {})));
+    m_files.answer = path("empty.exp");
+    m_messages.answers = {Answer::Yes};
+
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(fileLines(store.path(DataFile::Categories)), othersCategories);
+    QCOMPARE(fileLines(store.path(DataFile::Accounts)), othersAccounts);
+}
+
+void tst_Backup::importTwiceEqualsOnce()
+{
+    const DataStore& store = m_session->store();
+    writeBytes(path("in.exp"),
+        joinLines(exportLines("alice", "pw", {"alice~Travel~"}, {account("alice", "Travel", "Air")})));
+    m_files.answer = path("in.exp");
+    m_messages.answers = {Answer::Yes, Answer::Yes};
+
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    const QByteArray categories = readBytes(store.path(DataFile::Categories));
+    const QByteArray accounts = readBytes(store.path(DataFile::Accounts));
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(readBytes(store.path(DataFile::Categories)), categories);
+    QCOMPARE(readBytes(store.path(DataFile::Accounts)), accounts);
+}
+
+void tst_Backup::importRefusesCredentials_data()
+{
+    QTest::addColumn<QString>("fileUser");
+    QTest::addColumn<QString>("filePassword");
+    QTest::newRow("another user") << "bob"
+                                  << "pw2";
+    QTest::newRow("same id, other password") << "alice"
+                                             << "pw2";
+    QTest::newRow("id differing in case") << "Alice"
+                                          << "pw";
+    QTest::newRow("password differing in case") << "alice"
+                                                << "PW";
+}
+
+void tst_Backup::importRefusesCredentials()
+{
+    QFETCH(QString, fileUser);
+    QFETCH(QString, filePassword);
+    // The file's lines belong to its own user, as an export of that user would.
+    writeBytes(path("other.exp"),
+        joinLines(exportLines(
+            fileUser, filePassword, {fileUser + "~Office~"}, {account(fileUser, "Office", "X")})));
+    m_files.answer = path("other.exp");
+    const QByteArray before = snapshot();
+
+    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+
+    QVERIFY(m_messages.asked.isEmpty());
+    QCOMPARE(
+        m_messages.shown, (QList<Message> {{"Import", kImportWrongCredentials, MessageIcon::Information}}));
+    QCOMPARE(snapshot(), before);
+}
+
+void tst_Backup::passwordChangedInTheSameRun()
+{
+    const DataStore& store = m_session->store();
+    const auto exportTo = [&](const QString& name) {
+        m_files.answer = path(name);
+        m_messages.answers = {Answer::Yes};
+        RunExport(*m_session, m_messages, m_files);
+    };
+    const auto importFrom = [&](const Session& session, const QString& name) {
+        m_files.answer = path(name);
+        m_messages = {};
+        m_messages.answers = {Answer::Yes};
+        RunImport(session, m_messages, m_files);
+        return m_messages.shown.value(0).text;
+    };
+
+    exportTo("before.exp");
+    QVERIFY(store
+                .RewriteDataFile(DataFile::Users,
+                    [](const Record& record) {
+                        return record.text == u"alice~pw~" ? RewriteAction::replace("alice~new~")
+                                                           : RewriteAction::keep();
+                    })
+                .ok());
+    exportTo("after.exp"); // carries the password stored now
+    QCOMPARE(ReadExportFile(path("after.exp")).credentials.password, QString("new"));
+
+    QCOMPARE(importFrom(*m_session, "after.exp"), QString(kImportWrongCredentials));
+    QCOMPARE(importFrom(*m_session, "before.exp"), QString(kImportDone));
+
+    Session next(m_dir->path()); // the next sign-in, with the new password
+    next.SignedInUser = {"alice", "new"};
+    QCOMPARE(importFrom(next, "before.exp"), QString(kImportWrongCredentials));
+    QCOMPARE(importFrom(next, "after.exp"), QString(kImportDone));
+}
+
+void tst_Backup::importRefusesFormat_data()
+{
+    const QByteArray cred = CredentialsLine({"alice", "pw", "12/5/2026"});
+    const QByteArray cat = EncryptText(u"alice~Travel~");
+    const QByteArray acc = EncryptText(account("alice", "Travel", "Air"));
+    const QByteArray marker = MarkerLine();
+    const QList<QByteArray> credFields = cred.split('~');
+    const auto file = [](const QList<QByteArray>& lines) { return joinLines(lines); };
+
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("only a line end") << QByteArray("\r\n");
+    QTest::newRow("first line without ~") << file({cat, marker, acc});
+    QTest::newRow("marker first") << file({marker, cred, cat, acc});
+    QTest::newRow("no marker") << file({cred, cat, acc});
+    QTest::newRow("credentials with two ~") << file({credFields[0] + "~" + credFields[1] + "~", marker});
+    QTest::newRow("credentials with four ~") << file({cred + credFields[0] + "~", marker});
+    QTest::newRow("credentials field not hex")
+        << file({"alice~" + credFields[1] + "~" + credFields[2] + "~", marker});
+    QTest::newRow("junk line") << file({cred, cat, "hello", marker, acc});
+    QTest::newRow("line of 31 digits") << file({cred, cat.left(31), marker});
+    QTest::newRow("line of 48 digits") << file({cred, marker, acc.left(48)});
+    QTest::newRow("blank line") << file({cred, cat, "", marker, acc});
+    QTest::newRow("line with a space") << file({cred, marker, acc + " "});
+    QTest::newRow("another user's category") << file({cred, cat, EncryptText(u"bob~Travel~"), marker, acc});
+    QTest::newRow("another user's account")
+        << file({cred, cat, marker, EncryptText(account("bob", "Travel", "Air"))});
+    QTest::newRow("owner differing in case") << file({cred, EncryptText(u"Alice~Travel~"), marker});
+    QTest::newRow("second marker") << file({cred, cat, marker, acc, marker});
+    QTest::newRow("undecipherable line") << file({cred, marker, "00112233445566778899AABBCCDDEEFF"});
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
+void tst_Backup::importRefusesFormat()
+{
+    QFETCH(QByteArray, bytes);
+    writeBytes(path("bad.exp"), bytes);
+    m_files.answer = path("bad.exp");
+    const QByteArray before = snapshot();
+
+    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+
+    QVERIFY(m_messages.asked.isEmpty());
+    QCOMPARE(m_messages.shown, (QList<Message> {{"Import", kImportBadFormat, MessageIcon::Information}}));
+    QCOMPARE(snapshot(), before);
+}
+
+void tst_Backup::importAcceptsLowerCaseHex()
+{
+    QList<QByteArray> file
+        = exportLines("alice", "pw", {"alice~Travel~"}, {account("alice", "Travel", "Air")});
+    for (QByteArray& line : file)
+        line = line.toLower();
+    writeBytes(path("lower.exp"), joinLines(file).replace("\r\n", "\n")); // bare line feeds too
+    m_files.answer = path("lower.exp");
+    m_messages.answers = {Answer::Yes};
+
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+
+    const DataStore& store = m_session->store();
+    QCOMPARE(linesOf(fileLines(store.path(DataFile::Categories)), "alice"), file.mid(1, 1));
+    QCOMPARE(linesOf(fileLines(store.path(DataFile::Accounts)), "alice"), file.mid(3));
+}
+
+void tst_Backup::importEndsWithoutChange_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("message"); // part of the one message shown, or empty for none
+    QTest::newRow("No to the question") << "good.exp" << Answer::No << 1 << QString();
+    QTest::newRow("dialog cancelled") << QString() << Answer::Yes << 0 << QString();
+    QTest::newRow("file missing") << "missing.exp" << Answer::Yes << 0 << "missing.exp";
+}
+
+void tst_Backup::importEndsWithoutChange()
+{
+    QFETCH(QString, chosen);
+    QFETCH(Answer, answer);
+    QFETCH(int, questions);
+    QFETCH(QString, message);
+    const DataStore& store = m_session->store();
+    // Companions from an earlier rewrite, which must survive as well.
+    writeBytes(store.companionPath(DataFile::Categories), joinLines({EncryptText(u"old~x~")}));
+    writeBytes(path("good.exp"), joinLines(exportLines("alice", "pw", {}, {})));
+    m_files.answer = chosen.isEmpty() ? QString() : path(chosen);
+    m_messages.answers = {answer};
+    const QByteArray before = snapshot();
+
+    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(m_messages.asked.size(), questions);
+    if (message.isEmpty()) {
+        QVERIFY(m_messages.shown.isEmpty());
+    } else {
+        QCOMPARE(m_messages.shown.size(), 1);
+        QCOMPARE(m_messages.shown[0].title, QString("Import"));
+        QVERIFY(m_messages.shown[0].text.contains(message));
+    }
+    QCOMPARE(snapshot(), before);
+}
+
+void tst_Backup::importFailingPartWayChangesNothing()
+{
+    const DataStore& store = m_session->store();
+    const QByteArray categories = readBytes(store.path(DataFile::Categories));
+    QVERIFY(QFile::remove(store.path(DataFile::Accounts)));
+    QVERIFY(QDir().mkdir(store.path(DataFile::Accounts))); // the second file cannot be read
+    writeBytes(path("in.exp"), joinLines(exportLines("alice", "pw", {}, {})));
+    m_files.answer = path("in.exp");
+    m_messages.answers = {Answer::Yes};
+
+    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(m_messages.shown.size(), 1);
+    QCOMPARE(m_messages.shown[0].title, QString("Import"));
+    QVERIFY(m_messages.shown[0].text.contains("secured_db.enc"));
+    QVERIFY(m_messages.shown[0].text != QString(kImportDone));
+    QCOMPARE(readBytes(store.path(DataFile::Categories)), categories);
+}
+
+void tst_Backup::roundTrip()
+{
+    const DataStore& store = m_session->store();
+    const auto ownText
+        = [&](DataFile file) { return decrypted(linesOf(fileLines(store.path(file)), "alice")); };
+    const QStringList categories = ownText(DataFile::Categories);
+    const QStringList accounts = ownText(DataFile::Accounts);
+    m_files.answer = path("backup.exp");
+    m_messages.answers = {Answer::Yes};
+    RunExport(*m_session, m_messages, m_files);
+
+    addCategory("alice", "Shopping Accounts");
+    addCategory("bob", "Travel");
+    QVERIFY(store
+                .RewriteDataFile(DataFile::Accounts,
+                    [](const Record& record) {
+                        return ownerOf(record.line.toByteArray()) == u"alice" ? RewriteAction::drop()
+                                                                              : RewriteAction::keep();
+                    })
+                .ok());
+    const QList<QByteArray> othersCategories
+        = linesOf(fileLines(store.path(DataFile::Categories)), "alice", false);
+    const QList<QByteArray> othersAccounts
+        = linesOf(fileLines(store.path(DataFile::Accounts)), "alice", false);
+
+    m_messages.answers = {Answer::Yes};
+    QVERIFY(RunImport(*m_session, m_messages, m_files));
+
+    QCOMPARE(
+        decrypted(fileLines(store.path(DataFile::Categories))), decrypted(othersCategories) + categories);
+    QCOMPARE(decrypted(fileLines(store.path(DataFile::Accounts))), decrypted(othersAccounts) + accounts);
+}
+
+QTEST_GUILESS_MAIN(tst_Backup)
+#include "tst_backup.moc"
