@@ -1,0 +1,297 @@
+#include "reports/ReportForms.h"
+
+#include "common/FieldRules.h"
+#include "common/FormSupport.h"
+#include "common/Message.h"
+#include "common/PrintWindowImage.h"
+#include "common/Session.h"
+#include "reports/ReportOperations.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void makeBold(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+// A button that Enter and Escape never press by themselves.
+QPushButton* plainButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+void sizeAndCentre(QWidget* window, QSize twips, bool fixed)
+{
+    const QSize pixels(TwipsToPixels(twips.width(), window), TwipsToPixels(twips.height(), window));
+    if (fixed)
+        window->setFixedSize(pixels);
+    else
+        window->resize(pixels);
+    if (const QScreen* screen = window->screen())
+        window->move(screen->availableGeometry().center() - QPoint(pixels.width() / 2, pixels.height() / 2));
+}
+
+// The open (visible) window of that type and name among the parent's windows.
+template<typename Form>
+Form* openSibling(const QWidget* parent, const QString& name)
+{
+    if (!parent)
+        return nullptr;
+    const auto forms = parent->findChildren<Form*>(name, Qt::FindDirectChildrenOnly);
+    for (Form* form : forms) {
+        if (form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+// Rows compare as texts in every column, dates and numbers included.
+class ReportItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
+    }
+};
+
+} // namespace
+
+void ReportWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled() && parentWidget()
+        && !parentWidget()->isEnabled())
+        setEnabled(true);
+}
+
+ReportParameterForm::ReportParameterForm(const ReportConfig& config, Session& session,
+    MessageService& messages, PrinterProvider& printers, QWidget* parent)
+    : ReportWindow(parent, Qt::Window)
+    , m_config(config)
+    , m_session(session)
+    , m_messages(messages)
+    , m_printers(printers)
+{
+    setObjectName(config.parameterFormName);
+    setWindowTitle(config.title);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* label1 = new QLabel(config.daysLabel, this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    makeBold(label1);
+    m_days = new QLineEdit(this);
+    m_days->setObjectName(QStringLiteral("DayExpiryText"));
+    m_days->setMaxLength(5);
+    m_days->setFixedWidth(TwipsToPixels(900, this));
+    labelFor(label1, m_days);
+    auto* label2 = new QLabel(QStringLiteral("Days"), this);
+    label2->setObjectName(QStringLiteral("Label2"));
+    makeBold(label2);
+    auto* run = plainButton(QStringLiteral("cmdRun"), QStringLiteral("&Run"), this);
+    auto* cancel = plainButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);
+
+    auto* daysLine = new QHBoxLayout;
+    daysLine->addStretch();
+    daysLine->addWidget(label1);
+    daysLine->addWidget(m_days);
+    daysLine->addWidget(label2);
+    daysLine->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addSpacing(TwipsToPixels(240, this));
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addLayout(daysLine);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    layout->addStretch();
+    if (!config.noteText.isEmpty()) {
+        auto* note = new QLabel(config.noteText, this);
+        note->setObjectName(QStringLiteral("Label3"));
+        note->setAlignment(Qt::AlignCenter);
+        layout->addWidget(note);
+    }
+
+    setTabOrder(m_days, run);
+    setTabOrder(run, cancel);
+    m_days->setFocus(Qt::OtherFocusReason);
+
+    connect(run, &QPushButton::clicked, this, &ReportParameterForm::run);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    sizeAndCentre(this, config.parameterSizeTwips, true);
+}
+
+ReportResultForm* ReportParameterForm::openResult() const
+{
+    if (parentWidget())
+        return openSibling<ReportResultForm>(parentWidget(), m_config.resultFormName);
+    return m_result && m_result->isVisible() ? m_result.data() : nullptr;
+}
+
+void ReportParameterForm::run()
+{
+    const QString days = m_days->text();
+    const Outcome valid = ValidateDaysText(m_config, days);
+    if (!valid.succeeded()) {
+        m_messages.show(valid.message);
+        focusControl(this, valid.focus);
+        return;
+    }
+    // An open result keeps what it showed when it opened.
+    if (ReportResultForm* open = openResult()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const ReportRows rows = SelectReportRows(m_config, m_session, days);
+    if (!rows.store.ok()) {
+        m_messages.show(StoreFailure(QString::fromLatin1(kReportTitle), rows.store.error));
+        focusControl(this, QStringLiteral("DayExpiryText"));
+        return;
+    }
+    auto* result = new ReportResultForm(m_config, m_messages, m_printers,
+        ReportHeaderTexts(m_config, m_session, days), rows.rows, parentWidget());
+    result->setParameterForm(this);
+    m_result = result;
+    emit resultOpened(result);
+    result->show();
+    result->raise();
+    result->activateWindow();
+}
+
+void ReportParameterForm::closeEvent(QCloseEvent* event)
+{
+    emit releaseMainWindow();
+    event->accept();
+    emit closed();
+}
+
+ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& messages,
+    PrinterProvider& printers, const ReportHeader& header, const QList<QStringList>& rows, QWidget* parent)
+    : ReportWindow(parent, Qt::Window)
+    , m_config(config)
+    , m_messages(messages)
+    , m_printers(printers)
+{
+    setObjectName(config.resultFormName);
+    setWindowTitle(config.title);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const auto headerField = [this](const QString& name, const QString& text, Qt::Alignment alignment) {
+        auto* field = new QLineEdit(text, this);
+        field->setObjectName(name);
+        field->setReadOnly(true);
+        field->setFrame(false);
+        field->setFocusPolicy(Qt::NoFocus);
+        field->setAlignment(alignment);
+        field->setCursorPosition(0);
+        field->setBackgroundRole(QPalette::Window);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        field->setPalette(palette);
+        makeBold(field);
+        return field;
+    };
+    auto* userId = headerField(QStringLiteral("UserIdText"), header.userId, Qt::AlignLeft);
+    auto* caption = new QLabel(header.caption, this);
+    caption->setObjectName(QStringLiteral("Label1"));
+    caption->setAlignment(Qt::AlignCenter);
+    makeBold(caption);
+    auto* date = headerField(QStringLiteral("DateText"), header.date, Qt::AlignRight);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList captions;
+    for (const ReportColumn& column : config.columns)
+        captions.append(column.caption);
+    m_list->setHeaderLabels(captions);
+    QHeaderView* listHeader = m_list->header();
+    listHeader->setStretchLastSection(false);
+    for (int i = 0; i < config.columns.size(); ++i)
+        listHeader->resizeSection(i, TwipsToPixels(config.columns.at(i).widthTwips, this));
+    // Rows stay in file order until the first header click.
+    listHeader->setSectionsClickable(true);
+    listHeader->setSortIndicatorShown(false);
+    for (const QStringList& row : rows)
+        new ReportItem(m_list, row);
+    connect(listHeader, &QHeaderView::sectionClicked, this, &ReportResultForm::sortBy);
+
+    m_print = plainButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    m_close = plainButton(QStringLiteral("cmdCancel"), QStringLiteral("&Close"), this);
+    connect(m_print, &QPushButton::clicked, this, &ReportResultForm::print);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* headerLine = new QHBoxLayout;
+    headerLine->addWidget(userId, 1);
+    headerLine->addWidget(caption, 1);
+    headerLine->addWidget(date, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_print);
+    buttons->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(headerLine);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(m_list, m_print);
+    setTabOrder(m_print, m_close);
+    m_list->setFocus(Qt::OtherFocusReason);
+    sizeAndCentre(this, config.resultSizeTwips, false);
+}
+
+void ReportResultForm::sortBy(int column)
+{
+    m_order = m_order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_list->header()->setSortIndicatorShown(true);
+    m_list->sortItems(column, m_order);
+}
+
+void ReportResultForm::print()
+{
+    // The paper shows the report without its buttons.
+    m_print->hide();
+    m_close->hide();
+    const Outcome outcome = PrintWindowImage(this, m_printers);
+    m_print->show();
+    m_close->show();
+    m_messages.show(outcome.message);
+}
+
+void ReportResultForm::closeEvent(QCloseEvent* event)
+{
+    emit releaseMainWindow();
+    event->accept();
+    emit closed();
+    ReportParameterForm* parameters = parentWidget()
+        ? openSibling<ReportParameterForm>(parentWidget(), m_config.parameterFormName)
+        : m_parameterForm.data();
+    if (parameters && parameters->isVisible())
+        parameters->close();
+}
