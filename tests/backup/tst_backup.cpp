@@ -295,17 +295,19 @@ void tst_Backup::exportFailuresAreReported_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("categoriesUnreadable");
     QTest::newRow("directory missing") << "missing/backup.exp" << false;
-    QTest::newRow("category file unreadable") << "backup.exp" << true;
+    QTest::newRow("category file unreadable, earlier backup kept") << "backup.exp" << true;
 }
 
 void tst_Backup::exportFailuresAreReported()
 {
     QFETCH(QString, target);
     QFETCH(bool, categoriesUnreadable);
+    const QByteArray earlier = joinLines(exportLines("alice", "pw", {"alice~Old~"}, {}));
     if (categoriesUnreadable) {
         const QString categories = m_session->store().path(DataFile::Categories);
         QVERIFY(QFile::remove(categories));
         QVERIFY(QDir().mkdir(categories)); // cannot be opened as a file
+        writeBytes(path(target), earlier);
     }
     m_files.answer = path(target);
     m_messages.answers = {Answer::Yes};
@@ -317,8 +319,12 @@ void tst_Backup::exportFailuresAreReported()
     QCOMPARE(m_messages.shown[0].icon, MessageIcon::Warning);
     QVERIFY2(m_messages.shown[0].text.contains(categoriesUnreadable ? "categories.enc" : "backup.exp"),
         qPrintable(m_messages.shown[0].text));
-    QVERIFY(!QFile::exists(path(target)));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter("backup"), QStringList());
+    if (categoriesUnreadable)
+        QCOMPARE(readBytes(path(target)), earlier);
+    else
+        QVERIFY(!QFile::exists(path(target)));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter("backup"),
+        categoriesUnreadable ? QStringList {"backup.exp"} : QStringList());
 }
 
 void tst_Backup::importReplacesTheUsersLines()
