@@ -1,0 +1,5 @@
+#include "EditingFixture.h"
+int main()
+{
+    return 0;
+}
