@@ -79,6 +79,8 @@ frmChangePassword::frmChangePassword(Session& session, MessageService& messages,
     caution->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(240, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addLayout(grid);
     layout->addSpacing(TwipsToPixels(120, this));
     layout->addLayout(buttons);

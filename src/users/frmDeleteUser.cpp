@@ -81,6 +81,8 @@ frmDeleteUser::frmDeleteUser(Session& session, MessageService& messages, QWidget
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(240, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(caution1);
     layout->addWidget(caution2);
     layout->addSpacing(TwipsToPixels(240, this));

@@ -66,6 +66,8 @@ frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* pare
     buttons->addWidget(ui->cmdCancel);
 
     auto* layout = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(240, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addLayout(grid);
     layout->addSpacing(TwipsToPixels(120, this));
     layout->addLayout(buttons);
