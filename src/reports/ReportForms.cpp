@@ -256,6 +256,9 @@ ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& m
     buttons->addWidget(m_print);
     buttons->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
+    // Narrow margins leave the list as much of the window's width as its columns ask for.
+    const int margin = TwipsToPixels(90, this);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addLayout(headerLine);
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
