@@ -67,6 +67,7 @@ private slots:
     void changePasswordShowsSignedInUser();
     void changePasswordEmitsClosed_data();
     void changePasswordEmitsClosed();
+    void changePasswordWorksWhileItsOpenerIsDisabled();
 
 private:
     QWidget* openFromLogin(const QString& link, const QString& formName);
@@ -333,6 +334,24 @@ void tst_UserForms::changePasswordEmitsClosed()
         delete form;
     }
     QCOMPARE(m_session->SignedInUser.password, "Secret");
+}
+
+void tst_UserForms::changePasswordWorksWhileItsOpenerIsDisabled()
+{
+    m_session->SignedInUser = {"bob", "Secret"};
+    QWidget opener;
+    opener.show();
+    opener.setEnabled(false);
+    QPointer<frmChangePassword> form = new frmChangePassword(*m_session, m_messages, &opener);
+    form->show();
+    QVERIFY(form->isEnabled());
+    opener.setEnabled(false); // disabling again after the form opened must not lock it either
+    QVERIFY(child(form, "cmdCancel")->isEnabled());
+    connect(form, &frmChangePassword::closed, &opener, [&opener] { opener.setEnabled(true); });
+    click(form, "cmdCancel");
+    QVERIFY(opener.isEnabled());
+    flushDeletes();
+    QVERIFY(form.isNull());
 }
 
 QTEST_MAIN(tst_UserForms)
