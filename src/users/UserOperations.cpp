@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 namespace {
 
 // Sign-in and list of users
