@@ -1,5 +1,360 @@
 #include "EditingFixture.h"
-int main()
+
+#include "common/ScriptedMessages.h"
+#include "editing/AccountOperations.h"
+#include "editing/CategoryOperations.h"
+#include "editing/frmAddCategory.h"
+#include "editing/frmPasswordDataEntry.h"
+#include "store/Records.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString account(const QString& owner, const QString& category, const QString& name, const QString& number)
 {
-    return 0;
+    return JoinFields({owner, category, name, number, "uid", "pw", "1/2/2020", "3/4/2030", "5/6/2024", "url",
+        "line one\nline two"});
 }
+
+template<typename T = QWidget>
+T* control(QWidget* form, const char* name)
+{
+    T* found = form->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+void type(QWidget* form, const char* name, const QString& text)
+{
+    QWidget* box = control(form, name);
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->clear();
+    else if (auto* combo = qobject_cast<QComboBox*>(box))
+        combo->clearEditText();
+    QTest::keyClicks(box, text);
+}
+
+void click(QWidget* form, const char* name)
+{
+    QTest::mouseClick(control<QPushButton>(form, name), Qt::LeftButton);
+}
+
+} // namespace
+
+class tst_EditingForms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void entryFormLayout();
+    void addModeCategories_data();
+    void addModeCategories();
+    void addSaveClearsForTheNextEntry();
+    void refusalKeepsTextAndMovesFocus();
+    void editModeLoadsTheAccount();
+    void editSavesFollowTheRow();
+    void editOfVanishedAccountChangesNothing();
+    void closedIsEmittedHoweverTheFormCloses();
+    void addCategoryForm();
+};
+
+void tst_EditingForms::entryFormLayout()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = kAddAccountsMode;
+    frmPasswordDataEntry form(*f.session, messages);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Password Account Entry"));
+    form.show();
+
+    const char* order[] = {"AccountNameText", "CategoryList", "AccountNoText", "UserIdText", "PasswordText",
+        "AddedOnDate", "ExpiryDt", "LastUpdatedDt", "URLText", "NotesText", "OkButton", "CancelButton",
+        "ClearAllButton"};
+    QStringList expected;
+    for (const char* name : order)
+        expected << name;
+    QStringList chain;
+    QWidget* w = control(&form, order[0]);
+    for (int i = 0; i < 200 && chain.size() < expected.size(); ++i, w = w->nextInFocusChain()) {
+        if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, expected);
+
+    const std::pair<const char*, const char*> labels[] = {
+        {"AccountName", "AccountNameText"},
+        {"Category", "CategoryList"},
+        {"AccountNo", "AccountNoText"},
+        {"UserId", "UserIdText"},
+        {"Password", "PasswordText"},
+        {"AddedOn", "AddedOnDate"},
+        {"ExpiryDate", "ExpiryDt"},
+        {"Label1", "LastUpdatedDt"},
+        {"URL", "URLText"},
+        {"Notes", "NotesText"},
+    };
+    for (const auto& [label, box] : labels)
+        QCOMPARE(control<QLabel>(&form, label)->buddy(), control(&form, box));
+    QCOMPARE(control<QLabel>(&form, "Label1")->text(), QStringLiteral("Last Updated"));
+    QVERIFY(control<QLabel>(&form, "Label2")->text().contains(u"128-bit"));
+    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->displayFormat(), QStringLiteral("M/d/yyyy"));
+    QVERIFY(control<QDateEdit>(&form, "LastUpdatedDt")->calendarPopup());
+    QVERIFY(control<QComboBox>(&form, "CategoryList")->isEditable());
+    QCOMPARE(control<QLineEdit>(&form, "PasswordText")->echoMode(), QLineEdit::Normal);
+    QVERIFY(
+        control(&form, "NotesText")->sizeHint().height() > control(&form, "URLText")->sizeHint().height());
+    const int okX = control(&form, "OkButton")->x();
+    QVERIFY(okX < control(&form, "CancelButton")->x());
+    QVERIFY(control(&form, "CancelButton")->x() < control(&form, "ClearAllButton")->x());
+}
+
+void tst_EditingForms::addModeCategories_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("after a tree click") << "Bank"
+                                        << "Bank";
+    QTest::newRow("after the root") << "Password Categories"
+                                    << "Office";
+    QTest::newRow("nothing chosen") << ""
+                                    << "";
+}
+
+void tst_EditingForms::addModeCategories()
+{
+    QFETCH(QString, selected);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"bob~Zeta~", "alice~Office~", "alice~Bank~", "bob~Bank~"}));
+    f.session->EntryMode = kAddAccountsMode;
+    f.session->SelectedCategory = selected;
+    frmPasswordDataEntry form(*f.session, messages);
+
+    auto* list = control<QComboBox>(&form, "CategoryList");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(0), QStringLiteral("Office"));
+    QCOMPARE(list->itemText(1), QStringLiteral("Bank"));
+    QTEST(list->currentText(), "text");
+    for (const char* picker : {"AddedOnDate", "ExpiryDt", "LastUpdatedDt"})
+        QCOMPARE(control<QDateEdit>(&form, picker)->date(), EditingFixture::today());
+    QVERIFY(control(&form, "ClearAllButton")->isEnabled());
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void tst_EditingForms::addSaveClearsForTheNextEntry()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~"}));
+    f.session->EntryMode = kAddAccountsMode;
+    f.session->SelectedCategory = "Password Categories";
+    frmPasswordDataEntry form(*f.session, messages);
+    QSignalSpy added(&form, &frmPasswordDataEntry::accountAdded);
+
+    type(&form, "AccountNameText", "Mail");
+    type(&form, "AccountNoText", "42");
+    type(&form, "UserIdText", "al");
+    type(&form, "PasswordText", "pw");
+    type(&form, "URLText", "u");
+    control<QPlainTextEdit>(&form, "NotesText")->setPlainText("one\ntwo");
+    control<QDateEdit>(&form, "AddedOnDate")->setDate(QDate(2024, 2, 29));
+    control<QDateEdit>(&form, "ExpiryDt")->setDate(QDate(2027, 1, 1));
+    control<QDateEdit>(&form, "LastUpdatedDt")->setDate(QDate(1999, 9, 9));
+    click(&form, "OkButton");
+
+    QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountAdded}}));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).at(0).value<AccountRow>(), (AccountRow {"Office", "Mail", "42", "al"}));
+    QCOMPARE(f.records(DataFile::Accounts),
+        QStringList {"alice~Office~Mail~42~al~pw~2/29/2024~1/1/2027~3/15/2026~u~one\ntwo~"});
+
+    for (const char* box : {"AccountNameText", "AccountNoText", "UserIdText", "PasswordText", "URLText"})
+        QVERIFY2(control<QLineEdit>(&form, box)->text().isEmpty(), box);
+    QVERIFY(control<QPlainTextEdit>(&form, "NotesText")->toPlainText().isEmpty());
+    QCOMPARE(control<QComboBox>(&form, "CategoryList")->currentText(), QStringLiteral("Office"));
+    QCOMPARE(control<QDateEdit>(&form, "AddedOnDate")->date(), EditingFixture::today());
+    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), EditingFixture::today());
+    QCOMPARE(control<QDateEdit>(&form, "LastUpdatedDt")->date(), QDate(1999, 9, 9));
+
+    // Clear All empties the entry in the same way.
+    type(&form, "AccountNameText", "Other");
+    control<QDateEdit>(&form, "ExpiryDt")->setDate(QDate(2030, 1, 1));
+    click(&form, "ClearAllButton");
+    QVERIFY(control<QLineEdit>(&form, "AccountNameText")->text().isEmpty());
+    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), EditingFixture::today());
+    QCOMPARE(control<QComboBox>(&form, "CategoryList")->currentText(), QStringLiteral("Office"));
+}
+
+void tst_EditingForms::refusalKeepsTextAndMovesFocus()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = kAddAccountsMode;
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    type(&form, "AccountNameText", "Mail");
+    type(&form, "UserIdText", "kept");
+    QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier); // "&Ok" clicks after its press animation
+    QTRY_COMPARE(messages.shown, (QList<Message> {{"Category", kAddBlankCategory}}));
+    QVERIFY(control(&form, "CategoryList")->hasFocus());
+
+    type(&form, "CategoryList", "Office");
+    type(&form, "PasswordText", "a~b");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown.last().title, QStringLiteral("Account"));
+    QVERIFY(control(&form, "PasswordText")->hasFocus());
+    QCOMPARE(control<QLineEdit>(&form, "UserIdText")->text(), QStringLiteral("kept"));
+    QVERIFY(!QFile::exists(f.store().path(DataFile::Accounts)));
+}
+
+void tst_EditingForms::editModeLoadsTheAccount()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~", "alice~Bank~"}));
+    f.write(DataFile::Accounts,
+        f.lines({account("alice", "Office", "Mail", "first"), account("alice", "Office", "Mail", "last")}));
+    f.session->EntryMode = "ListView";
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+
+    auto* list = control<QComboBox>(&form, "CategoryList");
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->currentText(), QStringLiteral("Office"));
+    QCOMPARE(control<QLineEdit>(&form, "AccountNameText")->text(), QStringLiteral("Mail"));
+    QCOMPARE(control<QLineEdit>(&form, "AccountNoText")->text(), QStringLiteral("last"));
+    QCOMPARE(control<QLineEdit>(&form, "PasswordText")->text(), QStringLiteral("pw"));
+    QCOMPARE(
+        control<QPlainTextEdit>(&form, "NotesText")->toPlainText(), QStringLiteral("line one\nline two"));
+    QCOMPARE(control<QDateEdit>(&form, "AddedOnDate")->date(), QDate(2020, 1, 2));
+    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), QDate(2030, 3, 4));
+    QCOMPARE(control<QDateEdit>(&form, "LastUpdatedDt")->date(), QDate(2024, 5, 6));
+    QVERIFY(!control(&form, "ClearAllButton")->isEnabled());
+    QVERIFY(control(&form, "OkButton")->isEnabled());
+    QVERIFY(f.session->SelectedCategory.isEmpty());
+    QVERIFY(f.session->SelectedAccount.isEmpty());
+}
+
+void tst_EditingForms::editSavesFollowTheRow()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    const QString other = account("bob", "Office", "Mail", "bob's");
+    f.write(DataFile::Accounts,
+        f.lines({account("alice", "Office", "Mail", "1"), other, account("alice", "Office", "Mail", "2")}));
+    f.session->EntryMode = "ListView";
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    QSignalSpy changed(&form, &frmPasswordDataEntry::accountChanged);
+
+    type(&form, "CategoryList", "Home");
+    type(&form, "AccountNameText", "Webmail");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountChanged}}));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<AccountRow>(), (AccountRow {"Home", "Webmail", "2", "uid"}));
+    QVERIFY(control<QLineEdit>(&form, "AccountNameText")->text().isEmpty());
+
+    // The second save finds the account under the names the row now shows.
+    type(&form, "AccountNameText", "Webmail 2");
+    type(&form, "AccountNoText", "n2");
+    click(&form, "OkButton");
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(messages.shown.last().text, QString(kAccountChanged));
+    const QString saved = "alice~Home~Webmail 2~n2~~~3/15/2026~3/15/2026~3/15/2026~~~";
+    QCOMPARE(f.records(DataFile::Accounts), (QStringList {saved, other, saved}));
+}
+
+void tst_EditingForms::editOfVanishedAccountChangesNothing()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = "ListView";
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    QSignalSpy changed(&form, &frmPasswordDataEntry::accountChanged);
+
+    type(&form, "CategoryList", "Office");
+    type(&form, "AccountNameText", "Mail");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].title, QStringLiteral("Account"));
+    QVERIFY(messages.shown[0].text != QString(kAccountChanged));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(control<QLineEdit>(&form, "AccountNameText")->text(), QStringLiteral("Mail"));
+    QVERIFY(!QFile::exists(f.store().path(DataFile::Accounts)));
+    QVERIFY(!f.companionExists(DataFile::Accounts));
+}
+
+void tst_EditingForms::closedIsEmittedHoweverTheFormCloses()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    QWidget owner;
+    for (const bool byButton : {true, false}) {
+        f.session->EntryMode = kAddAccountsMode;
+        QPointer<QWidget> entry = new frmPasswordDataEntry(*f.session, messages, &owner);
+        QPointer<QWidget> category = new frmAddCategory(*f.session, messages, &owner);
+        for (QWidget* form : {entry.data(), category.data()}) {
+            QVERIFY(form->isWindow());
+            form->setAttribute(Qt::WA_DeleteOnClose);
+            QSignalSpy closed(form, SIGNAL(closed()));
+            form->show();
+            if (byButton)
+                click(form, form == entry ? "CancelButton" : "CloseButton");
+            else
+                form->close(); // the window's own close command
+            QCOMPARE(closed.size(), 1);
+        }
+        QTRY_VERIFY(!entry && !category);
+    }
+}
+
+void tst_EditingForms::addCategoryForm()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~"}));
+    frmAddCategory form(*f.session, messages);
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Add Category"));
+    QCOMPARE(control<QLabel>(&form, "Category")->text(), QStringLiteral("New Category Name"));
+    QCOMPARE(control<QLabel>(&form, "Category")->buddy(), control(&form, "CategoryNameText"));
+    QCOMPARE(control(&form, "CategoryNameText")->nextInFocusChain(), control(&form, "CloseButton"));
+    QVERIFY(control(&form, "OkButton")->x() < control(&form, "CloseButton")->x());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy added(&form, &frmAddCategory::categoryAdded);
+
+    type(&form, "CategoryNameText", "OFFICE");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown, (QList<Message> {{"Category", kCategoryExists}}));
+    QCOMPARE(control<QLineEdit>(&form, "CategoryNameText")->text(), QStringLiteral("OFFICE"));
+    QVERIFY(control(&form, "CategoryNameText")->hasFocus());
+
+    type(&form, "CategoryNameText", "Travel");
+    QTest::keyClick(&form, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown.last(), (Message {"Category", kCategoryAdded}));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("Travel"));
+    QVERIFY(control<QLineEdit>(&form, "CategoryNameText")->text().isEmpty());
+    QCOMPARE(f.records(DataFile::Categories), (QStringList {"alice~Office~", "alice~Travel~"}));
+}
+
+QTEST_MAIN(tst_EditingForms)
+#include "tst_editing_forms.moc"
