@@ -132,6 +132,7 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     QLabel* aes = caption(form, "Label2",
         tr("All Data including Password Stored with 128-bit Advanced Encryption Standard (AES)"));
     aes->setWordWrap(true);
+    aes->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -164,7 +165,7 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearEntry);
 
-    resize(TwipsToPixels(7200, this), sizeHint().height());
+    resize(TwipsToPixels(8400, this), sizeHint().height());
     if (const QScreen* where = parent ? parent->screen() : screen())
         move(where->availableGeometry().center() - rect().center());
 
