@@ -82,6 +82,7 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     CategoryList = named<QComboBox>(form, "CategoryList");
     CategoryList->setEditable(true);
     CategoryList->setInsertPolicy(QComboBox::NoInsert); // a typed name is stored, not added to the list
+    CategoryList->setCompleter(nullptr); // nor completed into a listed name
     AccountNoText = named<QLineEdit>(form, "AccountNoText");
     UserIdText = named<QLineEdit>(form, "UserIdText");
     PasswordText = named<QLineEdit>(form, "PasswordText"); // shown as typed, by design
