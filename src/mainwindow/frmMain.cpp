@@ -1,0 +1,665 @@
+#include "mainwindow/frmMain.h"
+
+#include "common/FieldRules.h"
+#include "common/FormSupport.h"
+#include "common/Message.h"
+#include "common/Session.h"
+#include "editing/DeleteOperations.h"
+#include "editing/frmAddCategory.h"
+#include "editing/frmPasswordDataEntry.h"
+#include "mainwindow/ChmArchive.h"
+#include "mainwindow/HelpWindow.h"
+#include "mainwindow/MainLayout.h"
+#include "mainwindow/ProgramIcons.h"
+#include "mainwindow/frmAbout.h"
+#include "store/DateText.h"
+#include "users/frmChangePassword.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+const QString kRootKey = QStringLiteral("r");
+const QString kRootText = QString::fromLatin1(kRootCategory);
+
+bool isRoot(const QTreeWidgetItem* node)
+{
+    return node && node->data(0, Qt::UserRole).toString() == kRootKey;
+}
+
+QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+    return menu;
+}
+
+QTreeWidgetItem* accountItem(const AccountRow& row)
+{
+    return new QTreeWidgetItem(QStringList {row.category, row.name, row.number, row.userId});
+}
+
+} // namespace
+
+frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_messages(messages)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
+    setWindowIcon(ProgramIcon());
+
+    buildControls();
+    buildMenus();
+    buildToolBar();
+    restorePlacement();
+    rebuildTreeAndList();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+
+    picTitles = new QWidget(central);
+    picTitles->setObjectName(QStringLiteral("picTitles"));
+    lblTitle0 = new QLabel(tr("Categories"), picTitles);
+    lblTitle0->setObjectName(QStringLiteral("lblTitle0"));
+    lblTitle1 = new QLabel(tr("Accounts"), picTitles);
+    lblTitle1->setObjectName(QStringLiteral("lblTitle1"));
+    for (QLabel* title : {lblTitle0, lblTitle1}) {
+        title->setFrameShape(QFrame::Panel);
+        title->setFrameShadow(QFrame::Raised);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        title->setIndent(4);
+    }
+    picTitles->setFixedHeight(lblTitle0->sizeHint().height() + 4);
+
+    imgSplitter = new QSplitter(Qt::Horizontal, central);
+    imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
+    // The bar follows the mouse while dragging and the panes move on release, as in the design.
+    imgSplitter->setOpaqueResize(false);
+    imgSplitter->setChildrenCollapsible(false);
+
+    tvTreeView = new QTreeWidget(imgSplitter);
+    tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
+    tvTreeView->setHeaderHidden(true);
+    tvTreeView->setColumnCount(1);
+    tvTreeView->setAccessibleName(tr("Categories"));
+
+    lvListView = new QTreeWidget(imgSplitter);
+    lvListView->setObjectName(QStringLiteral("lvListView"));
+    lvListView->setAccessibleName(tr("Accounts"));
+    lvListView->setColumnCount(4);
+    lvListView->setHeaderLabels({tr("Category Name"), tr("Account Name"), tr("Account No"), tr("User Id")});
+    lvListView->setRootIsDecorated(false);
+    lvListView->setItemsExpandable(false);
+    lvListView->setUniformRowHeights(true); // keeps a list of many thousand rows quick
+    lvListView->setAllColumnsShowFocus(true);
+    lvListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvListView->setSortingEnabled(false);
+    lvListView->header()->setSectionsClickable(true);
+    lvListView->header()->setSortIndicatorShown(false);
+    lvListView->header()->setStretchLastSection(true);
+    for (int column = 0; column < 3; ++column)
+        lvListView->setColumnWidth(column, TwipsToPixels(1440, this));
+
+    imgSplitter->addWidget(tvTreeView);
+    imgSplitter->addWidget(lvListView);
+    imgSplitter->setStretchFactor(0, 0);
+    imgSplitter->setStretchFactor(1, 1);
+    // The drag bar may come within 500 twips of either edge; the release then keeps 1500.
+    tvTreeView->setMinimumWidth(TwipsToPixels(kSplitDragEdge, this));
+    lvListView->setMinimumWidth(qMax(1, TwipsToPixels(kSplitDragEdge, this) - imgSplitter->handleWidth()));
+    m_treeWidth = TwipsToPixels(kDesignTreeWidth, this);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(picTitles);
+    layout->addWidget(imgSplitter, 1);
+    setCentralWidget(central);
+
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    m_statusPanel = new QLabel(tr("Status"), sbStatusBar);
+    m_statusPanel->setObjectName(QStringLiteral("sbStatusText"));
+    m_datePanel = new QLabel(sbStatusBar);
+    m_datePanel->setObjectName(QStringLiteral("sbStatusDate"));
+    m_timePanel = new QLabel(sbStatusBar);
+    m_timePanel->setObjectName(QStringLiteral("sbStatusTime"));
+    for (QLabel* panel : {m_statusPanel, m_datePanel, m_timePanel}) {
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
+    }
+    sbStatusBar->addWidget(m_statusPanel, 1);
+    sbStatusBar->addPermanentWidget(m_datePanel);
+    sbStatusBar->addPermanentWidget(m_timePanel);
+    setStatusBar(sbStatusBar);
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &frmMain::updateClock);
+    m_clock->start();
+    updateClock();
+
+    setMinimumWidth(TwipsToPixels(kMinimumMainWidth, this));
+
+    imgSplitter->installEventFilter(this);
+    tvTreeView->viewport()->installEventFilter(this);
+    connect(imgSplitter, &QSplitter::splitterMoved, this, [this](int pos) {
+        int x = pos;
+        SizeControls(x);
+    });
+    connect(tvTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!m_quietTree && current)
+            listNode(current);
+    });
+    // A click on the node that is already current lists it again; other clicks list through the
+    // change of current node above, as the keyboard does.
+    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        if (node == m_pressedCurrent)
+            listNode(node);
+        m_pressedCurrent = nullptr;
+    });
+    connect(lvListView->header(), &QHeaderView::sectionClicked, this, &frmMain::sortByColumn);
+    connect(lvListView, &QTreeWidget::itemDoubleClicked, this,
+        [this](QTreeWidgetItem* row) { editAccount(row); });
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = addMenu(bar, "mnuFile", tr("&File"));
+    connect(addMenuItem(file, "mnuFileChangePassword", tr("Change &Master Password")), &QAction::triggered,
+        this, &frmMain::changePassword);
+    connect(
+        addMenuItem(file, "mnuFilePrints", tr("&Print")), &QAction::triggered, this, &frmMain::printScreen);
+    connect(addMenuItem(file, "mnuFileExport", tr("&Backup/Export")), &QAction::triggered, this,
+        &frmMain::exportData);
+    connect(addMenuItem(file, "mnuFileImport", tr("&Restore/Import")), &QAction::triggered, this,
+        &frmMain::importData);
+    connect(addMenuItem(file, "mnuFileClose", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* accounts = addMenu(bar, "mnuAccounts", tr("&Accounts"));
+    connect(addMenuItem(accounts, "mnuAccountsAddAccount", tr("&Add Account")), &QAction::triggered, this,
+        &frmMain::addAccount);
+    connect(addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account")), &QAction::triggered,
+        this, &frmMain::deleteAccount);
+
+    QMenu* category = addMenu(bar, "mnuCategory", tr("&Category"));
+    connect(addMenuItem(category, "mnuCategoryAddCategory", tr("Add &Category")), &QAction::triggered, this,
+        &frmMain::addCategory);
+    connect(addMenuItem(category, "mnuCategoryDeleteCategory", tr("Delete Cate&gory")), &QAction::triggered,
+        this, &frmMain::deleteCategory);
+
+    QMenu* reports = addMenu(bar, "mnuReports", tr("&Reports"));
+    connect(addMenuItem(reports, "mnuPasswordExpiry", tr("Password &Expiry Report")), &QAction::triggered,
+        this, &frmMain::openPasswordExpiryReport);
+    connect(addMenuItem(reports, "mnuAccountUpdated", tr("Account &Updated Report")), &QAction::triggered,
+        this, &frmMain::openAccountUpdatedReport);
+
+    QMenu* system = addMenu(bar, "mnuSystem", tr("&System"));
+    connect(addMenuItem(system, "mnuSystemHelp", tr("&Help")), &QAction::triggered, this, &frmMain::showHelp);
+    connect(
+        addMenuItem(system, "mnuSystemAbout", tr("&About")), &QAction::triggered, this, &frmMain::showAbout);
+}
+
+void frmMain::buildToolBar()
+{
+    tbToolBar = new QToolBar(this);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar->setWindowTitle(tr("Toolbar"));
+    tbToolBar->setMovable(false);
+    tbToolBar->setFloatable(false);
+    tbToolBar->setIconSize(QSize(24, 24));
+    tbToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    struct Button
+    {
+        const char* name;
+        const char* key;
+        const char* tip;
+    };
+    static const Button buttons[] = {
+        {"tbAddAccount", "Add Account", "Add Account"},
+        {"tbDeleteCategory", "Delete Category", "Delete Category"},
+        {"tbDeleteAccount", "Delete Account", "Delete Account"},
+        {"tbPrint", "Print", "Print"},
+        {"tbHelp", "Help", "Help"},
+        {"tbClose", "Close", "Exit"},
+    };
+    for (const Button& b : buttons) {
+        const QString key = QString::fromLatin1(b.key);
+        QAction* action = tbToolBar->addAction(ToolbarIcon(key), tr(b.tip));
+        action->setObjectName(QString::fromLatin1(b.name));
+        action->setData(key);
+        action->setToolTip(tr(b.tip));
+    }
+    connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::onToolbarButton);
+    addToolBar(Qt::TopToolBarArea, tbToolBar);
+}
+
+void frmMain::onToolbarButton(QAction* button)
+{
+    const QString key = button->data().toString();
+    if (key == QLatin1String("Add Account"))
+        addAccount();
+    else if (key == QLatin1String("Delete Category"))
+        deleteCategory();
+    else if (key == QLatin1String("Delete Account"))
+        deleteAccount();
+    else if (key == QLatin1String("Print"))
+        printScreen();
+    else if (key == QLatin1String("Help"))
+        showHelp();
+    else if (key == QLatin1String("Close"))
+        close();
+}
+
+// --- placement -------------------------------------------------------------------------------
+
+void frmMain::restorePlacement()
+{
+    const auto settings = m_session.settings();
+    settings->beginGroup(QStringLiteral("Settings"));
+    const auto twips = [&](const char* key, int fallback) {
+        bool ok = false;
+        const float value = settings->value(QString::fromLatin1(key)).toString().toFloat(&ok);
+        return ok ? double(value) : double(fallback);
+    };
+    const double left = twips("MainLeft", kDefaultMainLeft);
+    const double top = twips("MainTop", kDefaultMainTop);
+    const double width = twips("MainWidth", kDefaultMainWidth);
+    const double height = twips("MainHeight", kDefaultMainHeight);
+
+    QRect frame(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
+        TwipsToPixels(height, this));
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    // A placement saved on a monitor that has since gone would open the window out of reach.
+    if (!PlacementReachable(frame, screens))
+        frame = QRect(TwipsToPixels(kDefaultMainLeft, this), TwipsToPixels(kDefaultMainTop, this),
+            TwipsToPixels(kDefaultMainWidth, this), TwipsToPixels(kDefaultMainHeight, this));
+    move(frame.topLeft());
+    resize(frame.size());
+}
+
+void frmMain::saveSettings()
+{
+    const auto settings = m_session.settings();
+    settings->beginGroup(QStringLiteral("Settings"));
+    const auto save = [&](const char* key, int pixels) {
+        settings->setValue(QString::fromLatin1(key), QString::number(qRound(PixelsToTwips(pixels, this))));
+    };
+    if (!isMinimized()) {
+        save("MainLeft", pos().x());
+        save("MainTop", pos().y());
+        save("MainWidth", width());
+        save("MainHeight", height());
+    }
+    // The list always shows as a report.
+    settings->setValue(QStringLiteral("ViewMode"), QStringLiteral("3"));
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    closeOtherForms();
+    saveSettings();
+    event->accept();
+}
+
+void frmMain::closeOtherForms()
+{
+    for (qsizetype i = m_openForms.size() - 1; i >= 0; --i) {
+        if (QWidget* form = m_openForms.value(i))
+            form->close();
+    }
+    m_openForms.clear();
+    // Forms opened beside the sign-in screen (new user, delete user) end with the program too.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window != this && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+            window->close();
+    }
+}
+
+// --- layout ----------------------------------------------------------------------------------
+
+void frmMain::SizeControls(int& x)
+{
+    x = ClampTreeWidth(x, width(), TwipsToPixels(kSplitEdge, this));
+    m_treeWidth = x;
+    const int handle = imgSplitter->handleWidth();
+    const int listWidth = qMax(0, imgSplitter->width() - handle - x);
+    imgSplitter->setSizes({x, listWidth});
+
+    const int titleHeight = picTitles->height();
+    const int listLeft = x + handle;
+    lblTitle0->setGeometry(0, 0, x, titleHeight);
+    const int inset = TwipsToPixels(20, this);
+    lblTitle1->setGeometry(
+        listLeft + inset, 0, qMax(0, picTitles->width() - listLeft - 2 * inset), titleHeight);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgSplitter && event->type() == QEvent::Resize) {
+        // The window's own resize reaches the split here, once its new size is known.
+        int x = m_treeWidth;
+        SizeControls(x);
+    } else if (watched == tvTreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_pressedCurrent = tvTreeView->currentItem();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::updateClock()
+{
+    m_datePanel->setText(DateToText(m_session.today()));
+    m_timePanel->setText(QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(QTime::currentTime(), QStringLiteral("h:mm AP")));
+}
+
+// --- tree and list ---------------------------------------------------------------------------
+
+void frmMain::rebuildTreeAndList()
+{
+    m_editedRow = nullptr;
+    fillTree();
+    fillList(QString());
+}
+
+void frmMain::fillTree()
+{
+    m_quietTree = true;
+    const auto quietAgain = qScopeGuard([this] { m_quietTree = false; });
+    tvTreeView->clear();
+    auto* root = new QTreeWidgetItem(QStringList {kRootText});
+    root->setData(0, Qt::UserRole, kRootKey);
+    tvTreeView->addTopLevelItem(root);
+
+    const QString& user = m_session.SignedInUser.id;
+    QList<QTreeWidgetItem*> nodes;
+    const StoreResult read = m_session.store().ReadRecords(DataFile::Categories, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, kCategoryFields);
+        if (fields.isEmpty() || fields[0] != user)
+            return;
+        nodes.append(new QTreeWidgetItem(QStringList {fields[1].toString()}));
+    });
+    root->addChildren(nodes);
+    if (!nodes.isEmpty()) {
+        root->setExpanded(true);
+        tvTreeView->scrollToItem(nodes.last());
+    }
+    if (!read.ok())
+        m_messages.show(StoreFailure(QString(), read.error));
+}
+
+void frmMain::fillList(const QString& category)
+{
+    // An empty category, or one named like the root, lists every account of the user.
+    const bool all = category.isEmpty() || category == kRootText;
+    const QString& user = m_session.SignedInUser.id;
+    QList<QTreeWidgetItem*> rows;
+    const StoreResult read = m_session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
+        const QList<QStringView> fields = SplitFields(record.text, AccountField::UserId + 1);
+        if (fields.isEmpty() || fields[AccountField::Owner] != user)
+            return;
+        if (!all && fields[AccountField::Category] != category)
+            return;
+        rows.append(new QTreeWidgetItem(
+            QStringList {fields[AccountField::Category].toString(), fields[AccountField::Name].toString(),
+                fields[AccountField::Number].toString(), fields[AccountField::UserId].toString()}));
+    });
+    lvListView->setUpdatesEnabled(false);
+    lvListView->clear();
+    lvListView->addTopLevelItems(rows);
+    lvListView->setUpdatesEnabled(true);
+    if (!read.ok())
+        m_messages.show(StoreFailure(QString(), read.error));
+}
+
+void frmMain::listNode(QTreeWidgetItem* node)
+{
+    m_session.SelectedCategory = node->text(0);
+    m_editedRow = nullptr;
+    fillList(node->text(0));
+}
+
+void frmMain::sortByColumn(int column)
+{
+    m_sortAscending = !m_sortAscending;
+    const Qt::SortOrder order = m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    lvListView->sortItems(column, order);
+    lvListView->header()->setSortIndicatorShown(true);
+    lvListView->header()->setSortIndicator(column, order);
+}
+
+void frmMain::appendAccountRow(const AccountRow& row)
+{
+    lvListView->addTopLevelItem(accountItem(row));
+}
+
+void frmMain::updateEditedRow(const AccountRow& row)
+{
+    if (!m_editedRow || lvListView->indexOfTopLevelItem(m_editedRow) < 0)
+        return;
+    m_editedRow->setText(0, row.category);
+    m_editedRow->setText(1, row.name);
+    m_editedRow->setText(2, row.number);
+    m_editedRow->setText(3, row.userId);
+}
+
+void frmMain::addCategoryNode(const QString& name)
+{
+    for (int i = 0; i < tvTreeView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = tvTreeView->topLevelItem(i);
+        if (isRoot(root)) {
+            root->addChild(new QTreeWidgetItem(QStringList {name}));
+            root->setExpanded(true);
+            return;
+        }
+    }
+}
+
+// --- commands --------------------------------------------------------------------------------
+
+void frmMain::showSecondaryForm(QWidget* form)
+{
+    // The form is a window of its own so that disabling this one leaves it usable; it stays above
+    // this window and is closed with it.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlag(Qt::Window);
+    m_openForms.removeAll(nullptr);
+    m_openForms.append(form);
+    form->winId();
+    if (QWindow* own = windowHandle(); own && form->windowHandle())
+        form->windowHandle()->setTransientParent(own);
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void frmMain::changePassword()
+{
+    setEnabled(false);
+    auto* form = new frmChangePassword(m_session, m_messages);
+    connect(form, &frmChangePassword::closed, this, [this] { setEnabled(true); });
+    showSecondaryForm(form);
+}
+
+void frmMain::addAccount()
+{
+    setEnabled(false);
+    m_session.EntryMode = QStringLiteral("Add_Accounts");
+    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
+    connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
+    showSecondaryForm(form);
+}
+
+void frmMain::editAccount(QTreeWidgetItem* row)
+{
+    if (!row)
+        return;
+    lvListView->setCurrentItem(row);
+    m_session.SelectedAccount = row->text(1);
+    m_session.SelectedCategory = row->text(0);
+    m_session.EntryMode = QStringLiteral("ListView");
+    m_editedRow = row;
+    setEnabled(false);
+    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
+    connect(form, &frmPasswordDataEntry::accountChanged, this, &frmMain::updateEditedRow);
+    connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
+    showSecondaryForm(form);
+}
+
+void frmMain::addCategory()
+{
+    setEnabled(false);
+    auto* form = new frmAddCategory(m_session, m_messages);
+    connect(form, &frmAddCategory::categoryAdded, this, &frmMain::addCategoryNode);
+    connect(form, &frmAddCategory::closed, this, [this] { setEnabled(true); });
+    showSecondaryForm(form);
+}
+
+void frmMain::showAbout()
+{
+    setEnabled(false);
+    auto* form = new frmAbout;
+    connect(form, &frmAbout::closed, this, [this] { setEnabled(true); });
+    showSecondaryForm(form);
+}
+
+void frmMain::deleteCategory()
+{
+    setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+
+    const QList<QTreeWidgetItem*> selected = tvTreeView->selectedItems();
+    QTreeWidgetItem* node = selected.value(0);
+    // The root is told apart by its key, so a category the user named like it can still go.
+    if (!node || isRoot(node)) {
+        m_messages.show(SelectCategoryMessage());
+        return;
+    }
+    const QString name = node->text(0);
+    if (m_messages.ask(DeleteCategoryQuestion(name)) != Answer::Yes)
+        return;
+    const Outcome outcome = DeleteCategory(m_session, name);
+    m_messages.show(outcome.message);
+    if (!outcome.succeeded())
+        return;
+
+    m_quietTree = true;
+    delete node;
+    m_quietTree = false;
+    m_editedRow = nullptr;
+    lvListView->clear();
+}
+
+void frmMain::deleteAccount()
+{
+    setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+
+    QTreeWidgetItem* row = lvListView->selectedItems().value(0);
+    // With rows but none chosen there is nothing to name in the question, so ask for a choice.
+    if (lvListView->topLevelItemCount() == 0 || !row) {
+        m_messages.show(SelectAccountMessage());
+        return;
+    }
+    const QString category = row->text(0);
+    const QString name = row->text(1);
+    if (m_messages.ask(DeleteAccountQuestion(name)) != Answer::Yes)
+        return;
+    const Outcome outcome = DeleteAccount(m_session, category, name);
+    m_messages.show(outcome.message);
+    if (!outcome.succeeded())
+        return;
+    if (row == m_editedRow)
+        m_editedRow = nullptr;
+    delete row;
+}
+
+void frmMain::showHelp()
+{
+    const QString directory = m_session.dataDirectory();
+    const QString path = QDir(directory).filePath(QString::fromLatin1(kHelpFileName));
+    const QString title = QStringLiteral("Help");
+    if (!QFileInfo(path).isFile()) {
+        m_messages.show({title,
+            tr("The help file %1 was not found in %2.\nHelp cannot be shown.")
+                .arg(QString::fromLatin1(kHelpFileName), QDir::toNativeSeparators(directory))});
+        return;
+    }
+    auto archive = std::make_unique<ChmArchive>(path);
+    if (!archive->isOpen()) {
+        m_messages.show({title,
+            tr("The help file %1 could not be read.\nHelp cannot be shown.")
+                .arg(QDir::toNativeSeparators(path))});
+        return;
+    }
+    if (m_help)
+        m_help->close();
+    m_help = new HelpWindow(std::move(archive));
+    showSecondaryForm(m_help);
+}
+
+void frmMain::printScreen()
+{
+    // Left for the print feature to fill in.
+}
+
+void frmMain::exportData()
+{
+    // Left for the backup feature to fill in.
+}
+
+void frmMain::importData()
+{
+    // Left for the restore feature to fill in.
+}
+
+void frmMain::openPasswordExpiryReport()
+{
+    // Left for the reports feature to fill in.
+}
+
+void frmMain::openAccountUpdatedReport()
+{
+    // Left for the reports feature to fill in.
+}

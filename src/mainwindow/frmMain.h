@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class HelpWindow;
+class MessageService;
+class QAction;
+class QLabel;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Session;
+struct AccountRow;
+
+// The help file, looked for in the data directory.
+inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
+
+// The explorer-style main window: category tree, account list, menus and toolbar.
+//
+// Controls carry the names of the design: tbToolBar, picTitles with the title labels lblTitle0
+// ("Categories") and lblTitle1 ("Accounts"), tvTreeView, the split (a QSplitter named imgSplitter),
+// lvListView, sbStatusBar; every menu and menu item is a QMenu / QAction named mnu...
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmMain(Session& session, MessageService& messages, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Empties the category tree and the account list and fills both again from the data files.
+    void rebuildTreeAndList();
+
+    // Lays out tree and list for a tree width of x pixels; x is first kept 1500 twips away from
+    // both window edges, in place.
+    void SizeControls(int& x);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void printScreen(); // wired up by the print feature
+    void exportData(); // wired up by the backup feature
+    void importData(); // wired up by the restore feature
+    void openPasswordExpiryReport(); // wired up by the reports feature
+    void openAccountUpdatedReport(); // wired up by the reports feature
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildToolBar();
+    void restorePlacement();
+    void saveSettings();
+    void closeOtherForms();
+
+    void fillTree();
+    void fillList(const QString& category);
+    void listNode(QTreeWidgetItem* node);
+    void sortByColumn(int column);
+
+    void changePassword();
+    void addAccount();
+    void editAccount(QTreeWidgetItem* row);
+    void addCategory();
+    void deleteCategory();
+    void deleteAccount();
+    void showHelp();
+    void showAbout();
+    void onToolbarButton(QAction* button);
+
+    void appendAccountRow(const AccountRow& row);
+    void updateEditedRow(const AccountRow& row);
+    void addCategoryNode(const QString& name);
+    void showSecondaryForm(QWidget* form);
+    void updateClock();
+
+    Session& m_session;
+    MessageService& m_messages;
+
+    QToolBar* tbToolBar = nullptr;
+    QWidget* picTitles = nullptr;
+    QLabel* lblTitle0 = nullptr;
+    QLabel* lblTitle1 = nullptr;
+    QSplitter* imgSplitter = nullptr;
+    QTreeWidget* tvTreeView = nullptr;
+    QTreeWidget* lvListView = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    QLabel* m_statusPanel = nullptr;
+    QLabel* m_datePanel = nullptr;
+    QLabel* m_timePanel = nullptr;
+    QTimer* m_clock = nullptr;
+
+    int m_treeWidth = 0; // pixels; the split position lives only here
+    bool m_sortAscending = true; // one direction for the whole list, flipped on every header click
+    bool m_quietTree = false; // set while the program itself changes the tree
+    QTreeWidgetItem* m_pressedCurrent = nullptr; // the current node when a mouse press began
+    QTreeWidgetItem* m_editedRow = nullptr; // the row opened in the account entry form
+    QList<QPointer<QWidget>> m_openForms; // secondary forms, oldest first
+    QPointer<HelpWindow> m_help;
+};
