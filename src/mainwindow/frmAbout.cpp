@@ -81,7 +81,11 @@ frmAbout::frmAbout(QWidget* parent)
     grid->addLayout(buttons, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    setFixedWidth(TwipsToPixels(5700, this));
+    // The box takes the size its texts need; the notices wrap at a comfortable width.
+    const int textWidth = TwipsToPixels(5000, this);
+    lblVersion->setMinimumWidth(textWidth * 3 / 4);
+    lblDisclaimer->setMinimumWidth(textWidth);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     cmdOK->setFocus();
 }
 

@@ -116,6 +116,9 @@ void frmMain::buildControls()
     tvTreeView->setHeaderHidden(true);
     tvTreeView->setColumnCount(1);
     tvTreeView->setAccessibleName(tr("Categories"));
+    // Long names scroll sideways rather than being cut short.
+    tvTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tvTreeView->header()->setStretchLastSection(false);
 
     lvListView = new QTreeWidget(imgSplitter);
     lvListView->setObjectName(QStringLiteral("lvListView"));
@@ -507,6 +510,20 @@ void frmMain::showSecondaryForm(QWidget* form)
     form->winId();
     if (QWindow* own = windowHandle(); own && form->windowHandle())
         form->windowHandle()->setTransientParent(own);
+    // Forms that choose no place of their own open over the middle of this window.
+    if (!form->testAttribute(Qt::WA_Moved)) {
+        if (!form->testAttribute(Qt::WA_Resized))
+            form->adjustSize();
+        QRect place = form->frameGeometry();
+        place.moveCenter(frameGeometry().center());
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveLeft(
+                qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
+            place.moveTop(qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
+        }
+        form->move(place.topLeft());
+    }
     form->show();
     form->raise();
     form->activateWindow();
