@@ -1,8 +1,11 @@
 #include "mainwindow/frmMain.h"
 
+#include "backup/BackupCommands.h"
 #include "common/FieldRules.h"
+#include "common/FileDialogService.h"
 #include "common/FormSupport.h"
 #include "common/Message.h"
+#include "common/PrintWindowImage.h"
 #include "common/Session.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
@@ -12,6 +15,7 @@
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/ProgramIcons.h"
 #include "mainwindow/frmAbout.h"
+#include "reports/Reports.h"
 #include "store/DateText.h"
 #include "users/frmChangePassword.h"
 
@@ -72,6 +76,10 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
+    , m_systemFiles(std::make_unique<QtFileDialogService>())
+    , m_systemPrinters(std::make_unique<DefaultPrinter>())
+    , m_files(m_systemFiles.get())
+    , m_printers(m_systemPrinters.get())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
@@ -658,25 +666,28 @@ void frmMain::showHelp()
 
 void frmMain::printScreen()
 {
-    // Left for the print feature to fill in.
+    if (m_messages.ask(PrintScreenQuestion()) != Answer::Ok)
+        return;
+    m_messages.show(PrintWindowImage(this, *m_printers).message);
 }
 
 void frmMain::exportData()
 {
-    // Left for the backup feature to fill in.
+    RunExport(m_session, m_messages, *m_files);
 }
 
 void frmMain::importData()
 {
-    // Left for the restore feature to fill in.
+    if (RunImport(m_session, m_messages, *m_files))
+        rebuildTreeAndList();
 }
 
 void frmMain::openPasswordExpiryReport()
 {
-    // Left for the reports feature to fill in.
+    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, this);
 }
 
 void frmMain::openAccountUpdatedReport()
 {
-    // Left for the reports feature to fill in.
+    OpenAccountUpdateReport(m_session, m_messages, *m_printers, this);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QList>
+
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
+class FileDialogService;
 class HelpWindow;
 class MessageService;
+class PrinterProvider;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -35,6 +39,11 @@ public:
     // Empties the category tree and the account list and fills both again from the data files.
     void rebuildTreeAndList();
 
+    // Where Backup/Restore ask for files and where Print prints; the system's dialogs and default
+    // printer unless a caller (a test) hands in its own, which must outlive the window.
+    void setFileDialogs(FileDialogService& files) { m_files = &files; }
+    void setPrinters(PrinterProvider& printers) { m_printers = &printers; }
+
     // Lays out tree and list for a tree width of x pixels; x is first kept 1500 twips away from
     // both window edges, in place.
     void SizeControls(int& x);
@@ -44,11 +53,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void printScreen(); // wired up by the print feature
-    void exportData(); // wired up by the backup feature
-    void importData(); // wired up by the restore feature
-    void openPasswordExpiryReport(); // wired up by the reports feature
-    void openAccountUpdatedReport(); // wired up by the reports feature
+    void printScreen();
+    void exportData();
+    void importData();
+    void openPasswordExpiryReport();
+    void openAccountUpdatedReport();
 
 private:
     void buildControls();
@@ -81,6 +90,10 @@ private:
 
     Session& m_session;
     MessageService& m_messages;
+    std::unique_ptr<FileDialogService> m_systemFiles;
+    std::unique_ptr<PrinterProvider> m_systemPrinters;
+    FileDialogService* m_files;
+    PrinterProvider* m_printers;
 
     QToolBar* tbToolBar = nullptr;
     QWidget* picTitles = nullptr;
