@@ -1,4 +1,6 @@
+#include "common/FileDialogService.h"
 #include "common/FormSupport.h"
+#include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/DeleteOperations.h"
@@ -11,11 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -169,6 +173,29 @@ void showWindow(frmMain& w)
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 }
 
+// Answers every file dialog with one path.
+class FixedFile : public FileDialogService
+{
+public:
+    QString path;
+    QString saveFileName(const QString&, const QString&) override { return path; }
+    QString openFileName(const QString&, const QString&) override { return path; }
+};
+
+// Prints to a PDF file instead of a real printer.
+class PdfPrinter : public PrinterProvider
+{
+public:
+    QString path;
+    std::unique_ptr<QPrinter> open() override
+    {
+        auto printer = std::make_unique<QPrinter>();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return printer;
+    }
+};
+
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -214,6 +241,12 @@ private slots:
     void deleteAccountRefusals();
     void deleteAccountAnswers_data();
     void deleteAccountAnswers();
+
+    void printAsksFirst_data();
+    void printAsksFirst();
+    void backupAndRestoreRebuildTheViews();
+    void reportDisablesMainWindowUntilCancelled_data();
+    void reportDisablesMainWindowUntilCancelled();
 };
 
 void tst_MainWindow::cleanup()
@@ -885,3 +918,92 @@ void tst_MainWindow::deleteAccountAnswers()
 
 QTEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"
+
+// --- commands of other subsystems ----------------------------------------------------------------
+
+void tst_MainWindow::printAsksFirst_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("Cancel prints nothing") << false;
+    QTest::newRow("OK prints and leaves the picture on the clipboard") << true;
+}
+
+void tst_MainWindow::printAsksFirst()
+{
+    QFETCH(bool, ok);
+    Fixture f;
+    PdfPrinter printer;
+    printer.path = f.dir.filePath(QStringLiteral("page.pdf"));
+    frmMain w(f.session, f.messages);
+    w.setPrinters(printer);
+    showWindow(w);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    f.messages.answers = {ok ? Answer::Ok : Answer::Cancel};
+    trigger(w, QStringLiteral("tbPrint"));
+
+    QCOMPARE(f.messages.asked.size(), 1);
+    QCOMPARE(f.messages.asked[0].text, PrintScreenQuestion().text);
+    QCOMPARE(QFile::exists(printer.path), ok);
+    QCOMPARE(QGuiApplication::clipboard()->text() == QStringLiteral("before"), !ok);
+    QCOMPARE(QGuiApplication::clipboard()->image().isNull(), !ok);
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void tst_MainWindow::backupAndRestoreRebuildTheViews()
+{
+    Fixture f;
+    QVERIFY(f.session.store().AppendRecord(DataFile::Users, JoinFields({"alice", "secret"})).ok());
+    f.category(QStringLiteral("alice"), QStringLiteral("Work"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("Mail"));
+    FixedFile files;
+    files.path = f.dir.filePath(QStringLiteral("backup.exp"));
+    frmMain w(f.session, f.messages);
+    w.setFileDialogs(files);
+    showWindow(w);
+
+    f.messages.answers = {Answer::Yes};
+    trigger(w, QStringLiteral("mnuFileExport"));
+    QVERIFY(QFile::exists(files.path));
+
+    // Changes made after the backup are gone once it is restored, from the files and the views.
+    f.category(QStringLiteral("alice"), QStringLiteral("Later"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Later"), QStringLiteral("Bank"));
+    w.rebuildTreeAndList();
+    QCOMPARE(nodeTexts(w), (QStringList {"Work", "Later"}));
+    f.messages.answers = {Answer::Yes};
+    trigger(w, QStringLiteral("mnuFileImport"));
+    QCOMPARE(nodeTexts(w), QStringList {"Work"});
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    QVERIFY(w.isEnabled());
+}
+
+void tst_MainWindow::reportDisablesMainWindowUntilCancelled_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("expiry") << "mnuPasswordExpiry"
+                            << "frmPasswordExpRep";
+    QTest::newRow("updated") << "mnuAccountUpdated"
+                             << "frmAccountsUpdRep";
+}
+
+void tst_MainWindow::reportDisablesMainWindowUntilCancelled()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, form);
+    Fixture f;
+    frmMain w(f.session, f.messages);
+    showWindow(w);
+    trigger(w, command);
+    QVERIFY(!w.isEnabled());
+    QWidget* parameters = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == form)
+            parameters = top;
+    }
+    QVERIFY(parameters);
+    auto* cancel = parameters->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(w.isEnabled());
+}
