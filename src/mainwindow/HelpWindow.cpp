@@ -97,7 +97,8 @@ HelpWindow::HelpWindow(std::unique_ptr<ChmArchive> archive, QWidget* parent)
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QWidget::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
         const QString topic = m_browser->documentTitle();
-        setWindowTitle(topic.isEmpty() ? kHelpTitle : kHelpTitle + QStringLiteral(" - ") + topic);
+        setWindowTitle(
+            topic.isEmpty() || topic == kHelpTitle ? kHelpTitle : kHelpTitle + QStringLiteral(" - ") + topic);
     });
 
     resize(TwipsToPixels(9000, this), TwipsToPixels(8000, this));
