@@ -1,5 +1,10 @@
 #include "users/UserFormSupport.h"
 
+#include "common/FormSupport.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -103,4 +108,39 @@ bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* 
         break;
     }
     return false;
+}
+
+QGridLayout* labelledBoxes(QWidget* form, const QList<LabelledBox>& rows, QList<QLineEdit*>* boxes)
+{
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* label = new QLabel(rows[i].caption, form);
+        label->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
+        auto* box = new QLineEdit(form);
+        box->setObjectName(rows[i].name);
+        if (rows[i].masked)
+            showAsStars(box);
+        labelFor(label, box);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(box, i, 1);
+        boxes->append(box);
+    }
+    grid->setColumnMinimumWidth(1, TwipsToPixels(2800, form));
+    return grid;
+}
+
+QHBoxLayout* okCancelButtons(QWidget* form, QPushButton** ok, QPushButton** cancel)
+{
+    *ok = new QPushButton(QStringLiteral("&Ok"), form);
+    (*ok)->setObjectName(QStringLiteral("cmdOk"));
+    (*ok)->setAutoDefault(true);
+    (*ok)->setDefault(true);
+    *cancel = new QPushButton(QStringLiteral("&Cancel"), form);
+    (*cancel)->setObjectName(QStringLiteral("cmdCancel"));
+    (*cancel)->setAutoDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    return buttons;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
 
+class QGridLayout;
+class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -28,3 +31,17 @@ void showAsStars(QLineEdit* box);
 // Enter presses the default button (a focused button presses itself), Escape the escape button.
 // The form calls this from its keyPressEvent with the keys its children left; true when handled.
 bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton = nullptr);
+
+// One row of a user form: a label "lblLabels_<row>" with its caption and the box of that name.
+struct LabelledBox
+{
+    QString caption;
+    QString name;
+    bool masked = true; // shows "*" for each character
+};
+
+// The rows of labelled boxes of a user form, in tab order; the boxes come back in the same order.
+QGridLayout* labelledBoxes(QWidget* form, const QList<LabelledBox>& rows, QList<QLineEdit*>* boxes);
+
+// The "&Ok" (default) and "&Cancel" buttons cmdOk and cmdCancel, in one row.
+QHBoxLayout* okCancelButtons(QWidget* form, QPushButton** ok, QPushButton** cancel);

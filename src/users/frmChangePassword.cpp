@@ -34,40 +34,20 @@ frmChangePassword::frmChangePassword(Session& session, MessageService& messages,
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Change Master Password"));
 
-    const QString captions[] = {QStringLiteral("User Id"), QStringLiteral("Old Master Password"),
-        QStringLiteral("New Master Password"), QStringLiteral("Re-enter New Master Password")};
-    QLineEdit** boxes[]
-        = {&ui->UserIdText, &ui->OldPasswordText, &ui->NewPasswordText, &ui->ReenterNewPasswordText};
-    const QString boxNames[] = {QStringLiteral("UserIdText"), QStringLiteral("OldPasswordText"),
-        QStringLiteral("NewPasswordText"), QStringLiteral("ReenterNewPasswordText")};
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(captions[i], this);
-        label->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
-        auto* box = new QLineEdit(this);
-        box->setObjectName(boxNames[i]);
-        if (i > 0)
-            showAsStars(box);
-        labelFor(label, box);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(box, i, 1);
-        *boxes[i] = box;
-    }
-    grid->setColumnMinimumWidth(1, TwipsToPixels(2800, this));
+    QList<QLineEdit*> boxes;
+    QGridLayout* grid = labelledBoxes(this,
+        {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
+            {QStringLiteral("Old Master Password"), QStringLiteral("OldPasswordText")},
+            {QStringLiteral("New Master Password"), QStringLiteral("NewPasswordText")},
+            {QStringLiteral("Re-enter New Master Password"), QStringLiteral("ReenterNewPasswordText")}},
+        &boxes);
+    ui->UserIdText = boxes[0];
+    ui->OldPasswordText = boxes[1];
+    ui->NewPasswordText = boxes[2];
+    ui->ReenterNewPasswordText = boxes[3];
     ui->UserIdText->setText(m_session.SignedInUser.id);
     ui->UserIdText->setEnabled(false);
-
-    ui->cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-    ui->cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    ui->cmdOk->setAutoDefault(true);
-    ui->cmdOk->setDefault(true);
-    ui->cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ui->cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    ui->cmdCancel->setAutoDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ui->cmdOk);
-    buttons->addWidget(ui->cmdCancel);
+    QHBoxLayout* buttons = okCancelButtons(this, &ui->cmdOk, &ui->cmdCancel);
 
     auto* caution = new QLabel(
         QStringLiteral(

@@ -43,41 +43,21 @@ frmDeleteUser::frmDeleteUser(Session& session, MessageService& messages, QWidget
         this);
     caution2->setObjectName(QStringLiteral("Label2"));
 
-    const QString captions[]
-        = {QStringLiteral("User Id"), QStringLiteral("Password"), QStringLiteral("Re-enter Password")};
-    QLineEdit** boxes[] = {&ui->UserIdText, &ui->PasswordText, &ui->ReenterPasswordText};
-    const QString boxNames[] = {
-        QStringLiteral("UserIdText"), QStringLiteral("PasswordText"), QStringLiteral("ReenterPasswordText")};
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(captions[i], this);
-        label->setObjectName(QStringLiteral("lblLabels_%1").arg(i));
-        auto* box = new QLineEdit(this);
-        box->setObjectName(boxNames[i]);
-        if (i > 0)
-            showAsStars(box);
-        labelFor(label, box);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(box, i, 1);
-        *boxes[i] = box;
-    }
-    grid->setColumnMinimumWidth(1, TwipsToPixels(2800, this));
+    QList<QLineEdit*> boxes;
+    QGridLayout* grid = labelledBoxes(this,
+        {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
+            {QStringLiteral("Password"), QStringLiteral("PasswordText")},
+            {QStringLiteral("Re-enter Password"), QStringLiteral("ReenterPasswordText")}},
+        &boxes);
+    ui->UserIdText = boxes[0];
+    ui->PasswordText = boxes[1];
+    ui->ReenterPasswordText = boxes[2];
     auto* boxRow = new QHBoxLayout;
     boxRow->addStretch();
     boxRow->addLayout(grid);
     boxRow->addStretch();
 
-    ui->cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-    ui->cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    ui->cmdOk->setAutoDefault(true);
-    ui->cmdOk->setDefault(true);
-    ui->cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    ui->cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    ui->cmdCancel->setAutoDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ui->cmdOk);
-    buttons->addWidget(ui->cmdCancel);
+    QHBoxLayout* buttons = okCancelButtons(this, &ui->cmdOk, &ui->cmdCancel);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
