@@ -18,17 +18,24 @@ QString text(const char* s)
     return QString::fromUtf8(s);
 }
 
-bool ownedBy(const Record& record, const QString& userId)
+int fieldCount(DataFile file)
 {
-    const QList<QStringView> owner = SplitFields(record.text, 1);
-    return !owner.isEmpty() && owner.front() == userId;
+    return file == DataFile::Categories ? kCategoryFields : kAccountFields;
+}
+
+// A line too damaged to hold a whole record of its file belongs to nobody: an export leaves it out and
+// an import keeps it, as every rewrite keeps damaged lines.
+bool ownedBy(const Record& record, DataFile file, const QString& userId)
+{
+    const QList<QStringView> fields = SplitFields(record.text, fieldCount(file));
+    return !fields.isEmpty() && fields.front() == userId;
 }
 
 // The lines of one data file that belong to the user, as stored.
 StoreResult ownedLines(const DataStore& store, DataFile file, const QString& userId, QList<QByteArray>* lines)
 {
     return store.ReadRecords(file, [&](const Record& record) {
-        if (ownedBy(record, userId))
+        if (ownedBy(record, file, userId))
             lines->append(record.line.toByteArray());
     });
 }
@@ -43,7 +50,7 @@ bool restoreFromCompanion(const DataStore& store, DataFile file)
     if (companion.error() != QFileDevice::NoError)
         return false;
     QSaveFile out(store.path(file));
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit();
 }
 
 Message importFailure(const QString& error)
@@ -122,15 +129,19 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
 
     // Both files are prepared before either is replaced, so a failure leaves the user's data whole.
     const DataStore& store = session.store();
-    const auto dropOwn = [&userId](const Record& record) {
-        return ownedBy(record, userId) ? RewriteAction::drop() : RewriteAction::keep();
+    const auto dropOwn = [&userId](DataFile file) {
+        return [&userId, file](const Record& record) {
+            return ownedBy(record, file, userId) ? RewriteAction::drop() : RewriteAction::keep();
+        };
     };
-    PendingRewrite categories = store.prepareRewrite(DataFile::Categories, dropOwn, read.file.categoryLines);
+    PendingRewrite categories
+        = store.prepareRewrite(DataFile::Categories, dropOwn(DataFile::Categories), read.file.categoryLines);
     if (!categories.result().ok()) {
         messages.inform(importFailure(categories.result().error));
         return false;
     }
-    PendingRewrite accounts = store.prepareRewrite(DataFile::Accounts, dropOwn, read.file.accountLines);
+    PendingRewrite accounts
+        = store.prepareRewrite(DataFile::Accounts, dropOwn(DataFile::Accounts), read.file.accountLines);
     if (!accounts.result().ok()) {
         messages.inform(importFailure(accounts.result().error));
         return false;

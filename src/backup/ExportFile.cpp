@@ -78,8 +78,9 @@ QString WriteExportFile(const QString& path, const ExportFile& file)
     for (const QByteArray& line : file.accountLines)
         bytes += line + kLineEnd;
 
+    // QSaveFile::commit() misses a failed final flush (a full disk), hence the flush of its own.
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
         return {};
     const QString reason = out.errorString();
     out.cancelWriting();

@@ -20,7 +20,7 @@ void restoreFromCompanion(const DataStore& store, DataFile file)
         return;
     const QByteArray previous = companion.readAll();
     QSaveFile out(store.path(file));
-    if (out.open(QIODevice::WriteOnly) && out.write(previous) == previous.size())
+    if (out.open(QIODevice::WriteOnly) && out.write(previous) == previous.size() && out.flush())
         out.commit();
 }
 
