@@ -121,6 +121,13 @@ StoreResult PendingRewrite::commit()
 {
     if (!m_result.ok() || !m_file)
         return m_result;
+    if (m_companion && !m_companion->commit()) {
+        m_result.error = writeError(m_companion->fileName(), m_companion->errorString());
+        m_companion.reset();
+        m_file.reset(); // discarded uncommitted: the data file stays as it was
+        return m_result;
+    }
+    m_companion.reset();
     if (!m_file->commit())
         m_result.error = writeError(m_file->fileName(), m_file->errorString());
     m_file.reset();
@@ -209,10 +216,13 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
     if (!content.open(path(file), &result.error))
         return pending;
 
-    // The companion keeps the previous content; it is written whole or not at all.
-    QSaveFile companion(companionPath(file));
-    if (!companion.open(QIODevice::WriteOnly) || !writeAll(companion, content.bytes()) || !companion.commit()) {
-        result.error = writeError(companion.fileName(), companion.errorString());
+    // The companion keeps the previous content. It is written aside here and put in place by commit(),
+    // so that a rewrite that fails leaves the companion as it was too. QSaveFile::commit() does not
+    // notice a failed final flush (a full disk), so every flush is checked before a commit.
+    auto companion = std::make_unique<QSaveFile>(companionPath(file));
+    if (!companion->open(QIODevice::WriteOnly) || !writeAll(*companion, content.bytes()) || !companion->flush()) {
+        result.error = writeError(companion->fileName(), companion->errorString());
+        companion->cancelWriting();
         return pending;
     }
 
@@ -252,12 +262,13 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
     });
     for (const QByteArray& line : appendedLines)
         put(line);
-    written = written && writeAll(*out, buffer);
+    written = written && writeAll(*out, buffer) && out->flush();
     if (!written) {
         result.error = writeError(out->fileName(), out->errorString());
         out->cancelWriting();
         return pending;
     }
+    pending.m_companion = std::move(companion);
     pending.m_file = std::move(out);
     return pending;
 }

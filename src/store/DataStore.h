@@ -43,8 +43,9 @@ struct RewriteAction
 };
 using RewriteDecision = std::function<RewriteAction(const Record&)>;
 
-// A rewrite whose new content is written but not yet in place; commit() puts it in place atomically,
-// destroying it uncommitted leaves the data file as it was.
+// A rewrite whose new content (and companion) is written but not yet in place; commit() puts the
+// companion, then the data file in place, each atomically; destroying it uncommitted leaves both as
+// they were.
 class PendingRewrite
 {
 public:
@@ -57,6 +58,7 @@ public:
 
 private:
     friend class DataStore;
+    std::unique_ptr<QSaveFile> m_companion;
     std::unique_ptr<QSaveFile> m_file;
     StoreResult m_result;
 };
