@@ -217,7 +217,9 @@ void tst_Store::uncommittedRewriteChangesNothing()
         QVERIFY(pending.result().ok());
     }
     QCOMPARE(readBytes(m_store->path(DataFile::Categories)), before);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2); // the file and its companion, no leftovers
+    // The file alone: an uncommitted rewrite puts neither its content nor the companion in place, and
+    // leaves no temporary file.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {FileName(DataFile::Categories)});
 }
 
 void tst_Store::dateText_data()

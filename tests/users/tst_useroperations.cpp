@@ -574,14 +574,9 @@ void tst_UserOperations::failedWriteChangesNothing()
     QVERIFY(!outcome.message.text.isEmpty());
     QCOMPARE(outcome.message.icon, MessageIcon::Warning);
 
-    // The data files are as they were, and no temporary file is left behind. A deletion that failed on
-    // its last file has refreshed the companions before it, with the same content as their data files.
-    auto after = snapshot(m_dir->path());
-    if (operation == "delete" && !blocked.isEmpty()) {
-        QCOMPARE(after.take("usr_new.enc"), before.value("usr.enc"));
-        QCOMPARE(after.take("categories_new.enc"), before.value("categories.enc"));
-    }
-    QCOMPARE(after, before);
+    // The data files and companions are as they were (also when a deletion fails on its last file),
+    // and no temporary file is left behind.
+    QCOMPARE(snapshot(m_dir->path()), before);
 }
 
 QTEST_GUILESS_MAIN(tst_UserOperations)
