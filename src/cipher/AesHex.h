@@ -9,7 +9,7 @@
 QByteArray AES_Hex(QByteArrayView input, QByteArrayView keyHex, bool encrypt);
 
 // Hex digit value, or -1.
-inline int hexDigitValue(char c)
+constexpr int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -22,6 +22,10 @@ inline int hexDigitValue(char c)
 
 // Decodes hex text into bytes; false (out untouched) if a character is not a hex digit or the length is odd.
 bool decodeHex(QByteArrayView hex, QByteArray* out);
+
+// Decodes hex.size() / 2 bytes into out (which has room for them); false if a character is not a
+// hex digit, with out then holding meaningless bytes. The length is the caller's to check.
+bool decodeHexInto(QByteArrayView hex, char* out);
 
 // Appends the upper-case hex of bytes to out.
 void appendHex(QByteArrayView bytes, QByteArray* out);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The fixed key of every data and export file.
 inline constexpr char kRecordKey[] = "5f5f3569567496232518365764518656";
@@ -52,4 +53,30 @@ private:
     AesEcb128 m_encrypt;
     AesEcb128 m_decrypt;
     QByteArray m_buffer;
+};
+
+// Deciphers many cipher lines with one cipher call over all their blocks (ECB keeps no state
+// between blocks, so this equals deciphering line by line). textOf() gives for each line exactly
+// what RecordCipher::decrypt gives.
+class LineBatchDecipher
+{
+public:
+    LineBatchDecipher();
+    // Forgets the lines added so far; bytes is a hint of the hex about to be added.
+    void clear(qsizetype bytes = 0);
+    void add(QByteArrayView line);
+    void run();
+    qsizetype size() const { return qsizetype(m_spans.size()); }
+    void textOf(qsizetype index, QString* text) const;
+
+private:
+    struct Span
+    {
+        qsizetype offset;
+        qsizetype size; // -1 for a line that is not whole blocks of hex
+    };
+    AesEcb128 m_decrypt;
+    QByteArray m_blocks;
+    qsizetype m_used = 0;
+    std::vector<Span> m_spans;
 };

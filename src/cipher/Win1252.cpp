@@ -5,11 +5,13 @@
 namespace {
 
 // Code points of bytes 0x80-0x9F; the five bytes Windows-1252 leaves undefined map to themselves.
+// clang-format off
 constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+// clang-format on
 
 bool isUndefinedByte(int b)
 {
@@ -20,14 +22,30 @@ bool isUndefinedByte(int b)
 
 namespace Win1252 {
 
+void decodeInto(QByteArrayView bytes, QString* text)
+{
+    text->resize(bytes.size());
+    auto* out = reinterpret_cast<char16_t*>(text->data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Most text is Latin-1 alike: widen it all, then mend the few bytes 0x80-0x9F if there are any.
+    bool high = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        out[i] = in[i];
+        high |= static_cast<unsigned char>(in[i] - 0x80) < 0x20;
+    }
+    if (!high)
+        return;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(in[i] - 0x80) < 0x20)
+            out[i] = kHighControls[in[i] - 0x80];
+    }
+}
+
 QString decode(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        *out++ = (b >= 0x80 && b < 0xA0) ? QChar(kHighControls[b - 0x80]) : QChar(b);
-    }
+    QString text;
+    decodeInto(bytes, &text);
     return text;
 }
 

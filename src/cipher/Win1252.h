@@ -7,6 +7,8 @@
 namespace Win1252 {
 
 QString decode(QByteArrayView bytes);
+// The same into an existing string, which keeps its storage when it is not shared.
+void decodeInto(QByteArrayView bytes, QString* text);
 
 // The byte for a character, or -1 when there is none. The five bytes Windows-1252 leaves undefined
 // decode to U+0081, U+008D, U+008F, U+0090, U+009D and back, so that no stored byte is lost.

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 const char* const kLineEnd = "\r\n";
@@ -25,42 +29,6 @@ QString writeError(const QString& path, const QString& reason)
     return QObject::tr("The file %1 could not be written (%2). Nothing was changed.").arg(shown(path), reason);
 }
 
-// A file's bytes, mapped where possible so that large files are not copied.
-class FileContent
-{
-public:
-    bool open(const QString& path, QString* error)
-    {
-        m_file.setFileName(path);
-        if (!m_file.exists())
-            return true; // a missing file holds no records
-        if (!m_file.open(QIODevice::ReadOnly)) {
-            *error = readError(path, m_file.errorString());
-            return false;
-        }
-        const qint64 size = m_file.size();
-        if (size == 0)
-            return true;
-        if (uchar* mapped = m_file.map(0, size)) {
-            m_bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), size);
-            return true;
-        }
-        m_copy = m_file.readAll();
-        if (m_file.error() != QFileDevice::NoError) {
-            *error = readError(path, m_file.errorString());
-            return false;
-        }
-        m_bytes = m_copy;
-        return true;
-    }
-    QByteArrayView bytes() const { return m_bytes; }
-
-private:
-    QFile m_file;
-    QByteArray m_copy;
-    QByteArrayView m_bytes;
-};
-
 // Calls fn for each line without its line end; accepts CR LF and a bare LF.
 template<typename Fn>
 void forEachLine(QByteArrayView bytes, Fn&& fn)
@@ -78,6 +46,78 @@ void forEachLine(QByteArrayView bytes, Fn&& fn)
         start = next;
     }
 }
+
+// Reads a data file a run of whole lines at a time and deciphers each run's lines with one
+// cipher call, so that the file is never held whole in memory and the cipher runs at full speed.
+class RecordReader
+{
+public:
+    // False (with *error set) when the file exists but cannot be opened; a missing file holds no lines.
+    bool open(const QString& path, QString* error)
+    {
+        m_file.setFileName(path);
+        if (!m_file.exists())
+            return true;
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            *error = readError(path, m_file.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    // Calls onChunk(bytes) with the file's bytes, a run of whole lines at a time, then
+    // onLine(line, text) for each line of that run, without its line end.
+    template<typename ChunkFn, typename LineFn>
+    bool read(QString* error, ChunkFn&& onChunk, LineFn&& onLine)
+    {
+        if (!m_file.isOpen())
+            return true;
+        constexpr qsizetype kChunk = 1 << 19;
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        qsizetype filled = 0;
+        LineBatchDecipher batch;
+        std::vector<QByteArrayView> lines;
+        QString text;
+        for (;;) {
+            if (buffer.size() - filled < kChunk / 2)
+                buffer.resize(filled + kChunk); // a line longer than a chunk
+            const qint64 got = m_file.read(buffer.data() + filled, buffer.size() - filled);
+            if (got < 0) {
+                *error = readError(m_file.fileName(), m_file.errorString());
+                return false;
+            }
+            filled += got;
+            const bool end = got == 0;
+            qsizetype usable = filled;
+            if (!end) {
+                const size_t lastEnd = std::string_view(buffer.constData(), filled).rfind('\n');
+                if (lastEnd == std::string_view::npos)
+                    continue; // the line goes on past this read
+                usable = qsizetype(lastEnd) + 1;
+            }
+            const QByteArrayView chunk(buffer.constData(), usable);
+            onChunk(chunk);
+            lines.clear();
+            batch.clear(usable);
+            forEachLine(chunk, [&](QByteArrayView line) {
+                lines.push_back(line);
+                batch.add(line);
+            });
+            batch.run();
+            for (size_t i = 0; i < lines.size(); ++i) {
+                batch.textOf(qsizetype(i), &text);
+                onLine(lines[i], text);
+            }
+            if (end)
+                return true;
+            std::memmove(buffer.data(), buffer.constData() + usable, filled - usable);
+            filled -= usable;
+        }
+    }
+
+private:
+    QFile m_file;
+};
 
 bool writeAll(QIODevice& device, QByteArrayView bytes)
 {
@@ -152,15 +192,12 @@ QString DataStore::companionPath(DataFile file) const
 StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const Record&)>& visit) const
 {
     StoreResult result;
-    FileContent content;
-    if (!content.open(path(file), &result.error))
-        return result;
-    RecordCipher cipher;
-    QString text;
-    forEachLine(content.bytes(), [&](QByteArrayView line) {
-        text = cipher.decrypt(line);
-        visit(Record{line, text});
-    });
+    RecordReader reader;
+    if (reader.open(path(file), &result.error)) {
+        reader.read(
+            &result.error, [](QByteArrayView) {},
+            [&](QByteArrayView line, const QString& text) { visit(Record{line, text}); });
+    }
     return result;
 }
 
@@ -212,29 +249,29 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
 {
     PendingRewrite pending;
     StoreResult& result = pending.m_result;
-    FileContent content;
-    if (!content.open(path(file), &result.error))
+    RecordReader reader;
+    if (!reader.open(path(file), &result.error))
         return pending;
 
-    // The companion keeps the previous content. It is written aside here and put in place by commit(),
-    // so that a rewrite that fails leaves the companion as it was too. QSaveFile::commit() does not
-    // notice a failed final flush (a full disk), so every flush is checked before a commit.
+    // The companion keeps the previous content. It is written aside here, in the same pass that
+    // writes the new content, and put in place by commit(), so that a rewrite that fails leaves
+    // the companion as it was too. QSaveFile::commit() does not notice a failed final flush (a
+    // full disk), so every flush is checked before a commit.
     auto companion = std::make_unique<QSaveFile>(companionPath(file));
-    if (!companion->open(QIODevice::WriteOnly) || !writeAll(*companion, content.bytes()) || !companion->flush()) {
+    if (!companion->open(QIODevice::WriteOnly)) {
         result.error = writeError(companion->fileName(), companion->errorString());
-        companion->cancelWriting();
         return pending;
     }
-
     auto out = std::make_unique<QSaveFile>(path(file));
     if (!out->open(QIODevice::WriteOnly)) {
         result.error = writeError(out->fileName(), out->errorString());
+        companion->cancelWriting();
         return pending;
     }
     RecordCipher cipher;
-    QString text;
     QByteArray buffer;
     buffer.reserve(1 << 16);
+    bool copied = true;
     bool written = true;
     const auto put = [&](QByteArrayView line) {
         buffer += line;
@@ -244,27 +281,40 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
             buffer.clear();
         }
     };
-    forEachLine(content.bytes(), [&](QByteArrayView line) {
-        text = cipher.decrypt(line);
-        const RewriteAction action = decide(Record{line, text});
-        switch (action.kind) {
-        case RewriteAction::Keep:
-            put(line);
-            break;
-        case RewriteAction::Replace:
-            put(cipher.encrypt(action.replacement));
-            ++result.affected;
-            break;
-        case RewriteAction::Drop:
-            ++result.affected;
-            break;
-        }
-    });
+    const bool read = reader.read(
+        &result.error, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
+        [&](QByteArrayView line, const QString& text) {
+            const RewriteAction action = decide(Record{line, text});
+            switch (action.kind) {
+            case RewriteAction::Keep:
+                put(line);
+                break;
+            case RewriteAction::Replace:
+                put(cipher.encrypt(action.replacement));
+                ++result.affected;
+                break;
+            case RewriteAction::Drop:
+                ++result.affected;
+                break;
+            }
+        });
+    if (!read) {
+        companion->cancelWriting();
+        out->cancelWriting();
+        return pending;
+    }
+    if (!copied || !companion->flush()) {
+        result.error = writeError(companion->fileName(), companion->errorString());
+        companion->cancelWriting();
+        out->cancelWriting();
+        return pending;
+    }
     for (const QByteArray& line : appendedLines)
         put(line);
     written = written && writeAll(*out, buffer) && out->flush();
     if (!written) {
         result.error = writeError(out->fileName(), out->errorString());
+        companion->cancelWriting();
         out->cancelWriting();
         return pending;
     }

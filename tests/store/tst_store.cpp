@@ -65,6 +65,7 @@ private slots:
     void rewriteReplacesAllMatchesAndAppends();
     void failedRewriteChangesNothing();
     void uncommittedRewriteChangesNothing();
+    void largeFileReadsAsLineByLine();
     void dateText_data();
     void dateText();
     void storableFields_data();
@@ -220,6 +221,58 @@ void tst_Store::uncommittedRewriteChangesNothing()
     // The file alone: an uncommitted rewrite puts neither its content nor the companion in place, and
     // leaves no temporary file.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {FileName(DataFile::Categories)});
+}
+
+void tst_Store::largeFileReadsAsLineByLine()
+{
+    // Files are read and deciphered in runs of many lines: every line, wherever a run ends, must read
+    // as DecryptText reads it alone, and a rewrite that keeps everything must keep every line.
+    QByteArray bytes;
+    QList<QByteArray> expectedLines;
+    const auto add = [&](const QByteArray& line, const char* end) {
+        bytes += line + end;
+        expectedLines.append(line);
+    };
+    for (int i = 0; bytes.size() < 3 * (1 << 19); ++i) {
+        const QByteArray good = EncryptText(QStringLiteral("user%1~Office~\u20ac%2~").arg(i % 7).arg(i));
+        switch (i % 9) {
+        case 0:
+            add(good.toLower(), "\n");
+            break;
+        case 1:
+            add(good.chopped(1), "\r\n"); // odd length
+            break;
+        case 2:
+            add(good.left(32) + "G" + good.mid(33), "\r\n"); // not hex
+            break;
+        case 3:
+            add(good + "00", "\r\n"); // not whole blocks
+            break;
+        default:
+            add(good, "\r\n");
+        }
+        if (i == 5000)
+            add(QByteArray(1 << 20, 'A'), "\r\n"); // a line longer than a run, whole blocks of hex
+    }
+    add(EncryptText(u"last~line~"), ""); // no line end
+    writeBytes(m_store->path(DataFile::Accounts), bytes);
+
+    qsizetype index = 0;
+    bool same = true;
+    const StoreResult read = m_store->ReadRecords(DataFile::Accounts, [&](const Record& r) {
+        same = same && index < expectedLines.size() && r.line == expectedLines[index]
+               && r.text == DecryptText(expectedLines[index]);
+        ++index;
+    });
+    QVERIFY(read.ok());
+    QVERIFY(same);
+    QCOMPARE(index, expectedLines.size());
+
+    const auto keepAll = [](const Record&) { return RewriteAction::keep(); };
+    QVERIFY(m_store->RewriteDataFile(DataFile::Accounts, keepAll).ok());
+    // Kept lines come back byte for byte, each ended by CR LF.
+    QVERIFY(readBytes(m_store->path(DataFile::Accounts)) == expectedLines.join("\r\n") + "\r\n");
+    QVERIFY(readBytes(m_store->companionPath(DataFile::Accounts)) == bytes);
 }
 
 void tst_Store::dateText_data()
