@@ -40,6 +40,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <array>
+
 namespace {
 
 const QString kRootKey = QStringLiteral("r");
@@ -65,9 +67,61 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
     return menu;
 }
 
+// A row of the account list. Its four texts live in the item itself instead of a list of variants,
+// and rows compare those texts directly when sorted: a list of a hundred thousand rows then fills,
+// sorts and weighs much less. Otherwise it behaves as a plain item.
+class AccountItem : public QTreeWidgetItem
+{
+public:
+    static constexpr int kColumns = 4;
+    explicit AccountItem(std::array<QString, kColumns> texts)
+        : QTreeWidgetItem(UserType)
+        , m_texts(std::move(texts))
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (holdsText(column, role))
+            return m_texts[column];
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (!holdsText(column, role)) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        QString text = value.toString();
+        if (text == m_texts[column])
+            return;
+        m_texts[column] = std::move(text);
+        emitDataChanged();
+    }
+
+    // The same order as a plain item's: the sorted column's texts, case-sensitive, not locale-aware.
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const QTreeWidget* view = treeWidget();
+        const int column = view ? view->sortColumn() : 0;
+        if (other.type() != UserType || column < 0 || column >= kColumns)
+            return QTreeWidgetItem::operator<(other);
+        return m_texts[column].compare(static_cast<const AccountItem&>(other).m_texts[column]) < 0;
+    }
+
+private:
+    static bool holdsText(int column, int role)
+    {
+        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < kColumns;
+    }
+
+    std::array<QString, kColumns> m_texts;
+};
+
 QTreeWidgetItem* accountItem(const AccountRow& row)
 {
-    return new QTreeWidgetItem(QStringList {row.category, row.name, row.number, row.userId});
+    return new AccountItem({row.category, row.name, row.number, row.userId});
 }
 
 } // namespace
@@ -444,15 +498,28 @@ void frmMain::fillList(const QString& category)
     const bool all = category.isEmpty() || category == kRootText;
     const QString& user = m_session.SignedInUser.id;
     QList<QTreeWidgetItem*> rows;
+    QList<QString> categories; // one shared text per category name, not one per row
+    const auto categoryText = [&categories](QStringView name) {
+        for (const QString& known : categories) {
+            if (known == name)
+                return known;
+        }
+        categories.append(name.toString());
+        return categories.last();
+    };
     const StoreResult read = m_session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
+        // Other users' records, half the file or more, are passed over before they are split.
+        if (!record.text.startsWith(user) || record.text.size() <= user.size()
+            || record.text[user.size()] != kFieldEnd)
+            return;
         const QList<QStringView> fields = SplitFields(record.text, AccountField::UserId + 1);
         if (fields.isEmpty() || fields[AccountField::Owner] != user)
             return;
         if (!all && fields[AccountField::Category] != category)
             return;
-        rows.append(new QTreeWidgetItem(
-            QStringList {fields[AccountField::Category].toString(), fields[AccountField::Name].toString(),
-                fields[AccountField::Number].toString(), fields[AccountField::UserId].toString()}));
+        rows.append(new AccountItem({categoryText(fields[AccountField::Category]),
+            fields[AccountField::Name].toString(), fields[AccountField::Number].toString(),
+            fields[AccountField::UserId].toString()}));
     });
     lvListView->setUpdatesEnabled(false);
     lvListView->clear();
