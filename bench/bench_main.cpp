@@ -1,0 +1,575 @@
+// The program at scale: a vault of 1,000 users and 200,000 accounts, 100,000 of them one user's,
+// written with the store's own writer, and what that user waits for on it.
+//
+// Run: torvanel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Every figure is wall time. Rewrites put the vault back between iterations, outside the timing.
+
+#include "backup/BackupCommands.h"
+#include "cipher/AesHex.h"
+#include "cipher/RecordCipher.h"
+#include "common/FileDialogService.h"
+#include "common/ScriptedMessages.h"
+#include "common/Session.h"
+#include "editing/AccountOperations.h"
+#include "editing/DeleteOperations.h"
+#include "mainwindow/frmMain.h"
+#include "reports/ReportConfig.h"
+#include "reports/ReportOperations.h"
+#include "store/DataStore.h"
+#include "store/Records.h"
+#include "users/UserOperations.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kUsers = 1000;
+constexpr int kAccounts = 200000;
+constexpr int kOwnAccounts = 100000; // the signed-in user's
+const QString kUser = QStringLiteral("alice");
+const QString kPassword = QStringLiteral("correct horse 42");
+const QDate kToday(2026, 3, 15);
+
+const DataFile kFiles[] = {DataFile::Users, DataFile::Categories, DataFile::Accounts};
+
+QString otherUser(int i)
+{
+    return QStringLiteral("user%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+QString dateText(int i, int year)
+{
+    return QStringLiteral("%1/%2/%3").arg(1 + i % 12).arg(1 + i % 28).arg(year);
+}
+
+// An account of a plausible size: about 150 characters of record text.
+QString accountRecord(const QString& owner, const QString& category, int n)
+{
+    return JoinFields({owner, category, QStringLiteral("Account %1").arg(n, 6, 10, QLatin1Char('0')),
+        QString::number(4000000000LL + n), QStringLiteral("someone%1@example.com").arg(n),
+        QStringLiteral("Pw!%1xyz").arg(n * 7919 % 1000003), dateText(n, 2025), dateText(n / 3, 2026),
+        dateText(n / 5, 2026), QStringLiteral("https://www.example%1.com/login").arg(n % 5000),
+        n % 10 == 0 ? QStringLiteral("Security question: first school") : QString()});
+}
+
+// The vault in its first state (pristine/) and the one the benchmarks use and change (vault/).
+struct Vault
+{
+    QTemporaryDir dir;
+    QString pristine = dir.filePath(QStringLiteral("pristine"));
+    QString live = dir.filePath(QStringLiteral("vault"));
+    QString exportFile = dir.filePath(QStringLiteral("alice.exp"));
+    QStringList categories = DefaultCategories();
+
+    void make()
+    {
+        QDir().mkpath(pristine);
+        QDir().mkpath(live);
+        DataStore store(pristine);
+        QStringList users, categoryLines, accounts;
+        for (int u = 0; u < kUsers; ++u) {
+            // The signed-in user sits in the middle of the user file.
+            const QString id = u == kUsers / 2 ? kUser : otherUser(u);
+            users.append(JoinFields({id, u == kUsers / 2 ? kPassword : QStringLiteral("pw%1").arg(u)}));
+            for (const QString& c : categories)
+                categoryLines.append(JoinFields({id, c}));
+        }
+        // Accounts are added over time, so the user's lines lie between everybody else's.
+        accounts.reserve(kAccounts);
+        int own = 0, others = 0;
+        for (int i = 0; i < kAccounts; ++i) {
+            if (i % 2 == 0 && own < kOwnAccounts) {
+                accounts.append(accountRecord(kUser, categories[own % 7], own));
+                ++own;
+            } else {
+                const int u = others % (kUsers - 1);
+                const QString id = otherUser(u >= kUsers / 2 ? u + 1 : u);
+                accounts.append(accountRecord(id, categories[others % 7], others));
+                ++others;
+            }
+        }
+        const StoreResult written = store.AppendRecords({{DataFile::Users, users},
+            {DataFile::Categories, categoryLines}, {DataFile::Accounts, accounts}});
+        if (!written.ok())
+            qFatal("could not write the vault: %s", qPrintable(written.error));
+        restore();
+
+        // The user's own export, for the import benchmark.
+        Session session(live);
+        signIn(session);
+        ScriptedMessages messages;
+        struct SaveTo : FileDialogService
+        {
+            QString path;
+            QString saveFileName(const QString&, const QString&) override { return path; }
+            QString openFileName(const QString&, const QString&) override { return {}; }
+        } files;
+        files.path = exportFile;
+        RunExport(session, messages, files);
+        if (!QFile::exists(exportFile))
+            qFatal("could not write the export file");
+    }
+
+    // Puts the vault back as it was made; companions go, as after a fresh start.
+    void restore() const
+    {
+        for (DataFile f : kFiles) {
+            const DataStore target(live);
+            QFile::remove(target.path(f));
+            QFile::remove(target.companionPath(f));
+            if (!QFile::copy(DataStore(pristine).path(f), target.path(f)))
+                qFatal("could not restore the vault");
+        }
+    }
+
+    void signIn(Session& session) const
+    {
+        session.setSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
+        session.setToday(kToday);
+        session.SignedInUser = {kUser, kPassword};
+    }
+};
+
+Vault* g_vault = nullptr;
+
+struct OpenFile : FileDialogService
+{
+    QString path;
+    QString saveFileName(const QString&, const QString&) override { return path; }
+    QString openFileName(const QString&, const QString&) override { return path; }
+};
+
+void check(bool ok, benchmark::State& state, const char* what)
+{
+    if (!ok)
+        state.SkipWithError(what);
+}
+
+// The window as the user sees it: shown, exposed and painted once.
+void showAndPaint(QWidget& window)
+{
+    window.show();
+    QWindow* handle = window.windowHandle();
+    while (!handle || !handle->isExposed()) {
+        QCoreApplication::processEvents();
+        handle = window.windowHandle();
+    }
+    QCoreApplication::processEvents();
+}
+
+QTreeWidget* listOf(QWidget& window)
+{
+    return window.findChild<QTreeWidget*>(QStringLiteral("lvListView"));
+}
+
+QTreeWidget* treeOf(QWidget& window)
+{
+    return window.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+}
+
+// --- sign-in and the main window -----------------------------------------------------------------
+
+void BM_SignIn(benchmark::State& state)
+{
+    const DataStore store(g_vault->live);
+    for (auto _ : state)
+        check(SignIn(store, kUser, kPassword).succeeded(), state, "sign-in refused");
+}
+
+void BM_SignInAndMainWindowShown(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    ScriptedMessages messages;
+    for (auto _ : state) {
+        check(SignIn(session.store(), kUser, kPassword).succeeded(), state, "sign-in refused");
+        auto window = std::make_unique<frmMain>(session, messages);
+        showAndPaint(*window);
+        check(listOf(*window)->topLevelItemCount() == kOwnAccounts, state, "list not filled");
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One window for the benchmarks that act in it.
+struct ShownWindow
+{
+    Session session {g_vault->live};
+    ScriptedMessages messages;
+    std::unique_ptr<frmMain> window;
+    ShownWindow()
+    {
+        g_vault->signIn(session);
+        window = std::make_unique<frmMain>(session, messages);
+        showAndPaint(*window);
+    }
+};
+
+void BM_MainWindowFill(benchmark::State& state)
+{
+    ShownWindow shown;
+    for (auto _ : state) {
+        shown.window->rebuildTreeAndList();
+        QCoreApplication::processEvents();
+        check(listOf(*shown.window)->topLevelItemCount() == kOwnAccounts, state, "list not filled");
+    }
+}
+
+void BM_CategoryClick(benchmark::State& state)
+{
+    ShownWindow shown;
+    QTreeWidget* tree = treeOf(*shown.window);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    int next = 0;
+    for (auto _ : state) {
+        // A different category every time, so that each click lists anew.
+        const int index = next++ % 2 == 0 ? 2 : 3;
+        QTreeWidgetItem* node = root->child(index);
+        const QRect place = tree->visualItemRect(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
+        QCoreApplication::processEvents();
+        const int expected = (kOwnAccounts + 6 - index) / 7; // accounts were filed round the categories
+        check(listOf(*shown.window)->topLevelItemCount() == expected, state, "category not listed");
+    }
+}
+
+void BM_HeaderSort(benchmark::State& state)
+{
+    ShownWindow shown;
+    QHeaderView* header = listOf(*shown.window)->header();
+    for (auto _ : state) {
+        // Each click flips the direction, so every sort reorders the whole list.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        QCoreApplication::processEvents();
+    }
+}
+
+// --- rewrites ------------------------------------------------------------------------------------
+
+template<typename Fn>
+void rewriteLoop(benchmark::State& state, Fn&& run)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    for (auto _ : state) {
+        run(session, state);
+        state.PauseTiming();
+        g_vault->restore();
+        state.ResumeTiming();
+    }
+}
+
+void BM_EditSave(benchmark::State& state)
+{
+    const int n = kOwnAccounts / 2;
+    const QString category = g_vault->categories[n % 7];
+    const QString name = QStringLiteral("Account %1").arg(n, 6, 10, QLatin1Char('0'));
+    AccountEntry entry {category, name, QStringLiteral("1234"), QStringLiteral("me@example.com"),
+        QStringLiteral("new password"), QDate(2026, 1, 1), QDate(2027, 1, 1), kToday,
+        QStringLiteral("https://example.com"), QStringLiteral("changed")};
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(ChangeAccount(session, category, name, entry).succeeded(), s, "edit failed");
+    });
+}
+
+void BM_DeleteAccount(benchmark::State& state)
+{
+    const int n = kOwnAccounts / 2;
+    const QString category = g_vault->categories[n % 7];
+    const QString name = QStringLiteral("Account %1").arg(n, 6, 10, QLatin1Char('0'));
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(DeleteAccount(session, category, name).succeeded(), s, "delete failed");
+    });
+}
+
+void BM_DeleteCategory(benchmark::State& state)
+{
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(DeleteCategory(session, g_vault->categories[2]).succeeded(), s, "delete failed");
+    });
+}
+
+void BM_Import(benchmark::State& state)
+{
+    OpenFile files;
+    files.path = g_vault->exportFile;
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        ScriptedMessages messages;
+        check(RunImport(session, messages, files), s, "import failed");
+    });
+}
+
+// --- reading -------------------------------------------------------------------------------------
+
+void BM_Export(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    OpenFile files;
+    files.path = g_vault->dir.filePath(QStringLiteral("bench.exp"));
+    for (auto _ : state) {
+        ScriptedMessages messages;
+        RunExport(session, messages, files);
+        check(messages.shown.size() == 1 && messages.shown[0].text == QLatin1String(kExportDone), state,
+            "export failed");
+        state.PauseTiming();
+        QFile::remove(files.path);
+        state.ResumeTiming();
+    }
+}
+
+void report(benchmark::State& state, const ReportConfig& config)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const ReportRows selected = SelectReportRows(config, session, QStringLiteral("30"));
+        check(selected.store.ok(), state, "report failed");
+        rows = selected.rows.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_ReportPasswordExpiry(benchmark::State& state)
+{
+    report(state, PasswordExpiryReport());
+}
+
+void BM_ReportAccountUpdate(benchmark::State& state)
+{
+    report(state, AccountUpdateReport());
+}
+
+void BM_ReadRecords(benchmark::State& state)
+{
+    const DataStore store(g_vault->live);
+    for (auto _ : state) {
+        qsizetype chars = 0, lines = 0;
+        check(store
+                  .ReadRecords(DataFile::Accounts,
+                      [&](const Record& r) {
+                          chars += r.text.size();
+                          ++lines;
+                      })
+                  .ok(),
+            state, "read failed");
+        benchmark::DoNotOptimize(chars);
+        check(lines == kAccounts, state, "lines missing");
+    }
+}
+
+// --- the limit: the same bytes deciphered in one OpenSSL call ------------------------------------
+
+QByteArray accountFileBytes()
+{
+    QFile file(DataStore(g_vault->live).path(DataFile::Accounts));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the account file");
+    return file.readAll();
+}
+
+struct Decipher
+{
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    Decipher()
+    {
+        QByteArray key;
+        decodeHex(kRecordKey, &key);
+        EVP_DecryptInit_ex(
+            ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const uchar*>(key.data()), nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+    }
+    ~Decipher() { EVP_CIPHER_CTX_free(ctx); }
+    void run(QByteArray& blocks)
+    {
+        int out = 0;
+        auto* p = reinterpret_cast<uchar*>(blocks.data());
+        EVP_DecryptUpdate(ctx, p, &out, p, int(blocks.size()));
+    }
+};
+
+// Every line's hex digits decoded into one buffer, as one pass over the file's bytes.
+QByteArray hexDecodeLines(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<signed char, 256> t;
+        t.fill(-1);
+        for (int c = 0; c < 256; ++c)
+            t[c] = static_cast<signed char>(hexDigitValue(static_cast<char>(c)));
+        return t;
+    }();
+    QByteArray blocks(bytes.size() / 2, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<uchar*>(blocks.data());
+    const auto* src = reinterpret_cast<const uchar*>(bytes.data());
+    const auto* end = src + bytes.size();
+    while (src < end) {
+        if (*src == '\r' || *src == '\n') {
+            ++src;
+            continue;
+        }
+        *dst++ = static_cast<uchar>(table[src[0]] << 4 | table[src[1]]);
+        src += 2;
+    }
+    blocks.truncate(dst - reinterpret_cast<uchar*>(blocks.data()));
+    return blocks;
+}
+
+void BM_Limit_HexDecodeAndOneEvpCall(benchmark::State& state)
+{
+    const QByteArray bytes = accountFileBytes();
+    Decipher decipher;
+    for (auto _ : state) {
+        QByteArray blocks = hexDecodeLines(bytes);
+        decipher.run(blocks);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.counters["MB_hex"] = bytes.size() / 1e6;
+}
+
+void BM_Limit_OneEvpCall(benchmark::State& state)
+{
+    QByteArray blocks = hexDecodeLines(accountFileBytes());
+    Decipher decipher;
+    for (auto _ : state) {
+        decipher.run(blocks);
+        benchmark::DoNotOptimize(blocks.data());
+    }
+    state.counters["MB_blocks"] = blocks.size() / 1e6;
+}
+
+void BM_ReadFileBytes(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(accountFileBytes().data());
+}
+
+// --- peak memory: a fresh program signs in and shows the main window -----------------------------
+
+// The process's peak resident size in KB. getrusage's ru_maxrss would also count what the benchmark
+// program held when it started this one (it survives fork and exec), so the memory map's own
+// high-water mark is read instead: it starts afresh with the new program.
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int showForPeakMemory(const QString& directory)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Session session(directory);
+    session.setSettingsFile(QDir(directory).filePath(QStringLiteral("../settings.ini")));
+    session.setToday(kToday);
+    session.SignedInUser = {kUser, kPassword};
+    if (!SignIn(session.store(), kUser, kPassword).succeeded())
+        return 1;
+    ScriptedMessages messages;
+    const auto stage = [](const char* what) {
+        if (qEnvironmentVariableIsSet("TORVANEL_BENCH_STAGES"))
+            std::fprintf(stderr, "%s: peak %ld KB\n", what, peakResidentKb());
+    };
+    stage("signed in");
+    frmMain window(session, messages);
+    stage("constructed");
+    showAndPaint(window);
+    stage("shown");
+    const qint64 shownMs = clock.elapsed();
+    if (listOf(window)->topLevelItemCount() != kOwnAccounts)
+        return 1;
+    std::printf("%ld %lld\n", peakResidentKb(), static_cast<long long>(shownMs));
+    return 0;
+}
+
+void BM_PeakMemoryMainWindowShown(benchmark::State& state)
+{
+    double peakMb = 0;
+    double shownMs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), g_vault->live});
+        const bool ran = child.waitForFinished(120000) && child.exitCode() == 0;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        check(ran && figures.size() == 2, state, "child failed");
+        if (figures.size() == 2) {
+            peakMb = figures[0].toDouble() / 1024.0;
+            shownMs = figures[1].toDouble();
+        }
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["shown_ms"] = shownMs;
+}
+
+} // namespace
+
+#define TORVANEL_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+TORVANEL_BENCH(BM_SignIn);
+TORVANEL_BENCH(BM_SignInAndMainWindowShown)->Iterations(3);
+TORVANEL_BENCH(BM_MainWindowFill)->Iterations(3);
+TORVANEL_BENCH(BM_CategoryClick)->Iterations(6);
+TORVANEL_BENCH(BM_HeaderSort)->Iterations(6);
+TORVANEL_BENCH(BM_EditSave)->Iterations(3);
+TORVANEL_BENCH(BM_DeleteAccount)->Iterations(3);
+TORVANEL_BENCH(BM_DeleteCategory)->Iterations(3);
+TORVANEL_BENCH(BM_Import)->Iterations(3);
+TORVANEL_BENCH(BM_Export)->Iterations(3);
+TORVANEL_BENCH(BM_ReportPasswordExpiry)->Iterations(3);
+TORVANEL_BENCH(BM_ReportAccountUpdate)->Iterations(3);
+TORVANEL_BENCH(BM_ReadRecords)->Iterations(5);
+TORVANEL_BENCH(BM_Limit_HexDecodeAndOneEvpCall)->Iterations(5);
+TORVANEL_BENCH(BM_Limit_OneEvpCall)->Iterations(5);
+TORVANEL_BENCH(BM_ReadFileBytes)->Iterations(5);
+TORVANEL_BENCH(BM_PeakMemoryMainWindowShown)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--peak-memory") == 0)
+        return showForPeakMemory(QString::fromLocal8Bit(argv[2]));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Vault vault;
+    std::fprintf(stderr, "Making a vault of %d users and %d accounts in %s ...\n", kUsers, kAccounts,
+        qPrintable(vault.dir.path()));
+    vault.make();
+    g_vault = &vault;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
