@@ -27,8 +27,7 @@ int fieldCount(DataFile file)
 // an import keeps it, as every rewrite keeps damaged lines.
 bool ownedBy(const Record& record, DataFile file, const QString& userId)
 {
-    const QList<QStringView> fields = SplitFields(record.text, fieldCount(file));
-    return !fields.isEmpty() && fields.front() == userId;
+    return !OwnedFields(record.text, userId, fieldCount(file)).isEmpty();
 }
 
 // The lines of one data file that belong to the user, as stored.
@@ -74,8 +73,8 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
     ExportCredentials credentials {userId, QString(), DateToText(session.today())};
     // The password stored now, which may differ from the one typed at sign-in after a change.
     StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
-        if (!fields.isEmpty() && fields[0] == userId)
+        const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
+        if (!fields.isEmpty())
             credentials.password = fields[1].toString();
     });
     ExportFile file;

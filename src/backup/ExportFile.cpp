@@ -152,8 +152,7 @@ bool AllLinesOwnedBy(const ExportFile& file, const QString& userId)
     for (const QList<QByteArray>* lines : {&file.categoryLines, &file.accountLines}) {
         for (const QByteArray& line : *lines) {
             const QString record = cipher.decrypt(line);
-            const QList<QStringView> owner = SplitFields(record, 1);
-            if (owner.isEmpty() || owner.front() != userId)
+            if (OwnedFields(record, userId, 1).isEmpty())
                 return false;
         }
     }

@@ -61,9 +61,9 @@ bool IsAddMode(const Session& session)
 
 bool AccountKey::matches(QStringView recordText) const
 {
-    const QList<QStringView> fields = SplitFields(recordText, 3);
-    return !fields.isEmpty() && fields[AccountField::Owner] == owner
-        && fields[AccountField::Category] == category && fields[AccountField::Name] == name;
+    const QList<QStringView> fields = OwnedFields(recordText, owner, AccountField::Name + 1);
+    return !fields.isEmpty() && fields[AccountField::Category] == category
+        && fields[AccountField::Name] == name;
 }
 
 CategoryChoice LoadCategoryChoice(const Session& session)
@@ -71,8 +71,8 @@ CategoryChoice LoadCategoryChoice(const Session& session)
     CategoryChoice choice;
     const QString& owner = session.SignedInUser.id;
     choice.read = session.store().ReadRecords(DataFile::Categories, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kCategoryFields);
-        if (!fields.isEmpty() && fields[0] == owner)
+        const QList<QStringView> fields = OwnedFields(record.text, owner, kCategoryFields);
+        if (!fields.isEmpty())
             choice.names.append(fields[1].toString());
     });
     if (!choice.names.isEmpty())

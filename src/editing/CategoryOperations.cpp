@@ -37,8 +37,8 @@ Outcome AddCategory(const Session& session, const QString& name)
     const StoreResult read = session.store().ReadRecords(DataFile::Categories, [&](const Record& stored) {
         if (duplicate)
             return;
-        const QList<QStringView> fields = SplitFields(stored.text, kCategoryFields);
-        duplicate = !fields.isEmpty() && fields[0] == owner && CategoryFold(fields[1]) == wanted;
+        const QList<QStringView> fields = OwnedFields(stored.text, owner, kCategoryFields);
+        duplicate = !fields.isEmpty() && CategoryFold(fields[1]) == wanted;
     });
     if (!read.ok())
         return Outcome::refused(StoreFailure(kTitle, read.error), kNameBox);

@@ -51,16 +51,15 @@ Outcome DeleteCategory(const Session& session, const QString& name)
 
     // Both files are prepared before either is replaced, so a failure leaves both as they were.
     PendingRewrite categories = store.prepareRewrite(DataFile::Categories, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kCategoryFields);
-        const bool mine = !fields.isEmpty() && fields[0] == owner && fields[1] == name;
+        const QList<QStringView> fields = OwnedFields(record.text, owner, kCategoryFields);
+        const bool mine = !fields.isEmpty() && fields[1] == name;
         return mine ? RewriteAction::drop() : RewriteAction::keep();
     });
     if (!categories.result().ok())
         return Outcome::refused(StoreFailure(kDeleteCategoryTitle, categories.result().error));
     PendingRewrite accounts = store.prepareRewrite(DataFile::Accounts, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, 3);
-        const bool mine = !fields.isEmpty() && fields[AccountField::Owner] == owner
-            && fields[AccountField::Category] == name;
+        const QList<QStringView> fields = OwnedFields(record.text, owner, AccountField::Name + 1);
+        const bool mine = !fields.isEmpty() && fields[AccountField::Category] == name;
         return mine ? RewriteAction::drop() : RewriteAction::keep();
     });
     if (!accounts.result().ok())

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -77,8 +78,7 @@ public:
     explicit AccountItem(std::array<QString, kColumns> texts)
         : QTreeWidgetItem(UserType)
         , m_texts(std::move(texts))
-    {
-    }
+    { }
 
     QVariant data(int column, int role) const override
     {
@@ -478,8 +478,8 @@ void frmMain::fillTree()
     const QString& user = m_session.SignedInUser.id;
     QList<QTreeWidgetItem*> nodes;
     const StoreResult read = m_session.store().ReadRecords(DataFile::Categories, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kCategoryFields);
-        if (fields.isEmpty() || fields[0] != user)
+        const QList<QStringView> fields = OwnedFields(record.text, user, kCategoryFields);
+        if (fields.isEmpty())
             return;
         nodes.append(new QTreeWidgetItem(QStringList {fields[1].toString()}));
     });
@@ -498,28 +498,17 @@ void frmMain::fillList(const QString& category)
     const bool all = category.isEmpty() || category == kRootText;
     const QString& user = m_session.SignedInUser.id;
     QList<QTreeWidgetItem*> rows;
-    QList<QString> categories; // one shared text per category name, not one per row
-    const auto categoryText = [&categories](QStringView name) {
-        for (const QString& known : categories) {
-            if (known == name)
-                return known;
-        }
-        categories.append(name.toString());
-        return categories.last();
-    };
+    QSet<QString> categories; // one shared text per category name, not one per row
+    const auto categoryText = [&categories](QStringView name) { return *categories.insert(name.toString()); };
     const StoreResult read = m_session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-        // Other users' records, half the file or more, are passed over before they are split.
-        if (!record.text.startsWith(user) || record.text.size() <= user.size()
-            || record.text[user.size()] != kFieldEnd)
-            return;
-        const QList<QStringView> fields = SplitFields(record.text, AccountField::UserId + 1);
-        if (fields.isEmpty() || fields[AccountField::Owner] != user)
+        const QList<QStringView> fields = OwnedFields(record.text, user, AccountField::UserId + 1);
+        if (fields.isEmpty())
             return;
         if (!all && fields[AccountField::Category] != category)
             return;
-        rows.append(new AccountItem({categoryText(fields[AccountField::Category]),
-            fields[AccountField::Name].toString(), fields[AccountField::Number].toString(),
-            fields[AccountField::UserId].toString()}));
+        rows.append(new AccountItem(
+            {categoryText(fields[AccountField::Category]), fields[AccountField::Name].toString(),
+                fields[AccountField::Number].toString(), fields[AccountField::UserId].toString()}));
     });
     lvListView->setUpdatesEnabled(false);
     lvListView->clear();

@@ -33,8 +33,8 @@ ReportRows SelectReportRows(const ReportConfig& config, const Session& session, 
     const QString& owner = session.SignedInUser.id;
 
     result.store = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, config.fieldCount);
-        if (fields.isEmpty() || fields.at(AccountField::Owner) != owner)
+        const QList<QStringView> fields = OwnedFields(record.text, owner, config.fieldCount);
+        if (fields.isEmpty())
             return;
         const QDate date = TextToDate(fields.at(config.comparedField));
         if (!date.isValid())

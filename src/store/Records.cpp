@@ -18,6 +18,13 @@ QList<QStringView> SplitFields(QStringView record, qsizetype count)
     return fields;
 }
 
+QList<QStringView> OwnedFields(QStringView record, QStringView owner, qsizetype count)
+{
+    if (record.size() <= owner.size() || record[owner.size()] != kFieldEnd || !record.startsWith(owner))
+        return {};
+    return SplitFields(record, count);
+}
+
 QString JoinFields(const QStringList& fields)
 {
     QString record;

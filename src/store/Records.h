@@ -15,12 +15,27 @@ inline constexpr int kAccountFields = 11;
 // Field positions (0-based) of the account record.
 namespace AccountField {
 enum : int {
-    Owner, Category, Name, Number, UserId, Password, Effective, Expiry, LastUpdated, Url, Notes,
+    Owner,
+    Category,
+    Name,
+    Number,
+    UserId,
+    Password,
+    Effective,
+    Expiry,
+    LastUpdated,
+    Url,
+    Notes,
 };
 }
 
 // The first count fields of a record, or an empty list when it holds fewer than count of them.
 QList<QStringView> SplitFields(QStringView record, qsizetype count);
+
+// The first count fields of a record whose first field (the owner of a category or account, the id of
+// a user) is exactly owner, letter case significant; an empty list for anyone else's record or one too
+// damaged to hold count fields. Records of other owners are passed over before they are split.
+QList<QStringView> OwnedFields(QStringView record, QStringView owner, qsizetype count);
 
 // Joins fields into record text, each followed by "~".
 QString JoinFields(const QStringList& fields);

@@ -77,8 +77,8 @@ StoreResult findUser(const DataStore& store, const QString& userId, const QStrin
 {
     *found = false;
     return store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
-        if (!fields.isEmpty() && fields[0] == userId && fields[1] == password)
+        const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
+        if (!fields.isEmpty() && fields[1] == password)
             *found = true;
     });
 }
@@ -152,8 +152,7 @@ Outcome RegisterUser(
 
     bool exists = false;
     const StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
-        if (!fields.isEmpty() && fields[0] == userId)
+        if (!OwnedFields(record.text, userId, kUserFields).isEmpty())
             exists = true;
     });
     if (!read.ok())
@@ -194,8 +193,8 @@ Outcome ChangePassword(const DataStore& store, const QString& userId, const QStr
         return refuse(title, kChangeInvalidOld, oldBox);
 
     const StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
-        if (!fields.isEmpty() && fields[0] == userId && fields[1] == oldPassword)
+        const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
+        if (!fields.isEmpty() && fields[1] == oldPassword)
             return RewriteAction::replace(newRecord);
         return RewriteAction::keep();
     });
@@ -236,8 +235,8 @@ Outcome DeleteUser(const DataStore& store, const QString& userId)
     // record are kept as they are.
     const auto dropOwnedBy = [&userId](int fieldCount) {
         return [&userId, fieldCount](const Record& record) {
-            const QList<QStringView> fields = SplitFields(record.text, fieldCount);
-            return !fields.isEmpty() && fields[0] == userId ? RewriteAction::drop() : RewriteAction::keep();
+            return OwnedFields(record.text, userId, fieldCount).isEmpty() ? RewriteAction::keep()
+                                                                          : RewriteAction::drop();
         };
     };
     const std::pair<DataFile, int> files[] = {{DataFile::Users, kUserFields},
