@@ -56,6 +56,8 @@ private slots:
     void init();
     void splitFields_data();
     void splitFields();
+    void ownedFields_data();
+    void ownedFields();
     void readsLineEndsAndSkipsNothing();
     void missingFileIsEmptyAndAppendCreatesIt();
     void appendOfSeveralFilesIsOneUnit();
@@ -105,6 +107,27 @@ void tst_Store::splitFields()
     for (QStringView f : SplitFields(record, count))
         actual << f.toString();
     QCOMPARE(actual, fields);
+}
+
+void tst_Store::ownedFields_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<int>("fields");
+    QTest::newRow("own record") << "carol~Office~" << "carol" << 2;
+    QTest::newRow("letter case differs") << "Carol~Office~" << "carol" << 0;
+    QTest::newRow("owner is a prefix") << "carolyn~Office~" << "carol" << 0;
+    QTest::newRow("too short") << "carol~Office" << "carol" << 0;
+    QTest::newRow("bare owner") << "carol" << "carol" << 0;
+    QTest::newRow("empty owner") << "~Office~" << "" << 2;
+}
+
+void tst_Store::ownedFields()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, owner);
+    QFETCH(int, fields);
+    QCOMPARE(OwnedFields(record, owner, 2).size(), fields);
 }
 
 void tst_Store::readsLineEndsAndSkipsNothing()
