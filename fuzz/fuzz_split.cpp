@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const qsizetype count = data[0] % 12;
-    const QString record = Win1252::decode(QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    const QString record
+        = Win1252::decode(QByteArrayView(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
     const QList<QStringView> fields = SplitFields(record, count);
     if (!fields.isEmpty() && fields.size() != count)
         std::abort();

@@ -23,9 +23,9 @@ int main(int argc, char* argv[])
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
         QMessageBox::warning(nullptr, QString::fromLatin1(kApplicationTitle),
-                             QObject::tr("Torvanel Password Manager is already running with the data in %1.\n"
-                                         "Please use the window that is already open.")
-                                 .arg(QDir::toNativeSeparators(dataDirectory)));
+            QObject::tr("Torvanel Password Manager is already running with the data in %1.\n"
+                        "Please use the window that is already open.")
+                .arg(QDir::toNativeSeparators(dataDirectory)));
         return 1;
     }
 

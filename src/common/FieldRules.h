@@ -17,8 +17,8 @@ struct FieldInput
 
 // Refuses the first field holding "~" or a character that the files cannot hold, then a record
 // longer than the files can hold (naming its longest field). nullopt when everything can be stored.
-std::optional<Outcome> RefuseUnstorable(const QString& title, const QList<FieldInput>& fields,
-                                        const QString& record);
+std::optional<Outcome> RefuseUnstorable(
+    const QString& title, const QList<FieldInput>& fields, const QString& record);
 
 // The message for a store failure (a file that could not be read or written).
 Message StoreFailure(const QString& title, const QString& error);

@@ -7,7 +7,8 @@ class FileDialogService
 {
 public:
     virtual ~FileDialogService() = default;
-    // A save dialog that asks before it overwrites an existing file. filter as Qt writes it: "Export (*.exp)".
+    // A save dialog that asks before it overwrites an existing file. filter as Qt writes it: "Export
+    // (*.exp)".
     virtual QString saveFileName(const QString& title, const QString& filter) = 0;
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
 };

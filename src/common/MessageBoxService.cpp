@@ -30,7 +30,7 @@ QString boxTitle(const QString& title)
 void MessageBoxService::inform(const Message& message)
 {
     QMessageBox box(boxIcon(message.icon), boxTitle(message.title), message.text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+        QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -39,8 +39,8 @@ Answer MessageBoxService::ask(const Question& question)
 {
     const bool yesNo = question.buttons == Buttons::YesNo;
     QMessageBox box(boxIcon(question.icon), boxTitle(question.title), question.text,
-                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel,
-                    QApplication::activeWindow());
+        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok | QMessageBox::Cancel,
+        QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     const auto toButton = [](Answer a) {
         switch (a) {

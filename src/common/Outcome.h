@@ -11,6 +11,9 @@ struct Outcome
     bool ok = false;
 
     bool succeeded() const { return ok; }
-    static Outcome refused(Message message, QString focus = {}) { return {std::move(message), std::move(focus), false}; }
+    static Outcome refused(Message message, QString focus = {})
+    {
+        return {std::move(message), std::move(focus), false};
+    }
     static Outcome done(Message message = {}) { return {std::move(message), {}, true}; }
 };

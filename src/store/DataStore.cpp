@@ -26,7 +26,8 @@ QString readError(const QString& path, const QString& reason)
 
 QString writeError(const QString& path, const QString& reason)
 {
-    return QObject::tr("The file %1 could not be written (%2). Nothing was changed.").arg(shown(path), reason);
+    return QObject::tr("The file %1 could not be written (%2). Nothing was changed.")
+        .arg(shown(path), reason);
 }
 
 // Calls fn for each line without its line end; accepts CR LF and a bare LF.
@@ -176,8 +177,7 @@ StoreResult PendingRewrite::commit()
 
 DataStore::DataStore(QString directory)
     : m_directory(std::move(directory))
-{
-}
+{ }
 
 QString DataStore::path(DataFile file) const
 {
@@ -196,14 +196,16 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
     if (reader.open(path(file), &result.error)) {
         reader.read(
             &result.error, [](QByteArrayView) {},
-            [&](QByteArrayView line, const QString& text) { visit(Record{line, text}); });
+            [&](QByteArrayView line, const QString& text) {
+                visit(Record {line, text});
+            });
     }
     return result;
 }
 
 StoreResult DataStore::AppendRecord(DataFile file, const QString& record) const
 {
-    return AppendRecords({{file, QStringList{record}}});
+    return AppendRecords({{file, QStringList {record}}});
 }
 
 StoreResult DataStore::AppendRecords(const QList<std::pair<DataFile, QStringList>>& batches) const
@@ -244,8 +246,8 @@ StoreResult DataStore::AppendRecords(const QList<std::pair<DataFile, QStringList
     return result;
 }
 
-PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& decide,
-                                         const QList<QByteArray>& appendedLines) const
+PendingRewrite DataStore::prepareRewrite(
+    DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines) const
 {
     PendingRewrite pending;
     StoreResult& result = pending.m_result;
@@ -284,7 +286,7 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
     const bool read = reader.read(
         &result.error, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
         [&](QByteArrayView line, const QString& text) {
-            const RewriteAction action = decide(Record{line, text});
+            const RewriteAction action = decide(Record {line, text});
             switch (action.kind) {
             case RewriteAction::Keep:
                 put(line);
@@ -323,8 +325,8 @@ PendingRewrite DataStore::prepareRewrite(DataFile file, const RewriteDecision& d
     return pending;
 }
 
-StoreResult DataStore::RewriteDataFile(DataFile file, const RewriteDecision& decide,
-                                       const QList<QByteArray>& appendedLines) const
+StoreResult DataStore::RewriteDataFile(
+    DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines) const
 {
     return prepareRewrite(file, decide, appendedLines).commit();
 }

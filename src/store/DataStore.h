@@ -13,7 +13,7 @@ class QSaveFile;
 
 enum class DataFile { Users, Categories, Accounts };
 
-QString FileName(DataFile file);      // "usr.enc", "categories.enc", "secured_db.enc"
+QString FileName(DataFile file); // "usr.enc", "categories.enc", "secured_db.enc"
 QString CompanionName(DataFile file); // "usr_new.enc", "categories_new.enc", "secured_db_new.enc"
 
 // One line of a data file: the cipher line as stored and the record text it deciphers to
@@ -84,13 +84,13 @@ public:
 
     // Copies the file to its companion, then writes the kept, replaced and appended lines in
     // place of it in one atomic step. appendedLines are cipher lines, written as they are.
-    StoreResult RewriteDataFile(DataFile file, const RewriteDecision& decide,
-                                const QList<QByteArray>& appendedLines = {}) const;
+    StoreResult RewriteDataFile(
+        DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines = {}) const;
 
     // The first half of RewriteDataFile, for changes that must prepare several files before
     // replacing any of them.
-    PendingRewrite prepareRewrite(DataFile file, const RewriteDecision& decide,
-                                  const QList<QByteArray>& appendedLines = {}) const;
+    PendingRewrite prepareRewrite(
+        DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines = {}) const;
 
 private:
     QString m_directory;

@@ -42,22 +42,45 @@ void tst_Cipher::codec_data()
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("hex of text") << "TextToHex" << "Office" << "4F6666696365";
+    QTest::newRow("hex of text") << "TextToHex"
+                                 << "Office"
+                                 << "4F6666696365";
     QTest::newRow("hex of e acute") << "TextToHex" << QString(QChar(0xE9)) << "E9";
     QTest::newRow("hex of euro sign") << "TextToHex" << QString(QChar(0x20AC)) << "80";
-    QTest::newRow("odd digit ignored") << "HexToText" << "4F6" << "O";
-    QTest::newRow("lower case hex") << "HexToText" << "4f66" << "Of";
-    QTest::newRow("non-hex gives empty") << "HexToText" << "4G" << "";
-    QTest::newRow("empty hex") << "HexToText" << "" << "";
-    QTest::newRow("pad empty: a whole block") << "PadHex" << "" << QString("10").repeated(16);
-    QTest::newRow("pad 15 bytes: one byte") << "PadHex" << QString("41").repeated(15) << QString("41").repeated(15) + "01";
-    QTest::newRow("pad 16 bytes: a second block") << "PadHex" << QString("41").repeated(16)
-                                                  << QString("41").repeated(16) + QString("10").repeated(16);
-    QTest::newRow("unpad") << "UnpadHex" << "4F0303" "03" << "4F";
-    QTest::newRow("unpad lower case") << "UnpadHex" << "4F0a0a0a0a0a0a0a0a0a0a" << "4F";
-    QTest::newRow("unpad 00 strips nothing") << "UnpadHex" << "4F00" << "4F00";
-    QTest::newRow("unpad above 16 strips nothing") << "UnpadHex" << "4F11" << "4F11";
-    QTest::newRow("unpad count beyond the text") << "UnpadHex" << "0F" << "";
+    QTest::newRow("odd digit ignored") << "HexToText"
+                                       << "4F6"
+                                       << "O";
+    QTest::newRow("lower case hex") << "HexToText"
+                                    << "4f66"
+                                    << "Of";
+    QTest::newRow("non-hex gives empty") << "HexToText"
+                                         << "4G"
+                                         << "";
+    QTest::newRow("empty hex") << "HexToText"
+                               << ""
+                               << "";
+    QTest::newRow("pad empty: a whole block") << "PadHex"
+                                              << "" << QString("10").repeated(16);
+    QTest::newRow("pad 15 bytes: one byte")
+        << "PadHex" << QString("41").repeated(15) << QString("41").repeated(15) + "01";
+    QTest::newRow("pad 16 bytes: a second block")
+        << "PadHex" << QString("41").repeated(16) << QString("41").repeated(16) + QString("10").repeated(16);
+    QTest::newRow("unpad") << "UnpadHex"
+                           << "4F0303"
+                              "03"
+                           << "4F";
+    QTest::newRow("unpad lower case") << "UnpadHex"
+                                      << "4F0a0a0a0a0a0a0a0a0a0a"
+                                      << "4F";
+    QTest::newRow("unpad 00 strips nothing") << "UnpadHex"
+                                             << "4F00"
+                                             << "4F00";
+    QTest::newRow("unpad above 16 strips nothing") << "UnpadHex"
+                                                   << "4F11"
+                                                   << "4F11";
+    QTest::newRow("unpad count beyond the text") << "UnpadHex"
+                                                 << "0F"
+                                                 << "";
 }
 
 void tst_Cipher::codec()

@@ -89,13 +89,13 @@ void tst_Store::splitFields_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("two of two") << "carol~pw~" << 2 << QStringList{"carol", "pw"};
-    QTest::newRow("first only") << "carol~pw~" << 1 << QStringList{"carol"};
-    QTest::newRow("too few") << "carol~pw~" << 3 << QStringList{};
-    QTest::newRow("empty fields") << "~~" << 2 << QStringList{"", ""};
-    QTest::newRow("spaces kept") << " a ~ b ~" << 2 << QStringList{" a ", " b "};
-    QTest::newRow("empty record") << "" << 1 << QStringList{};
-    QTest::newRow("no tilde") << "garbage" << 1 << QStringList{};
+    QTest::newRow("two of two") << "carol~pw~" << 2 << QStringList {"carol", "pw"};
+    QTest::newRow("first only") << "carol~pw~" << 1 << QStringList {"carol"};
+    QTest::newRow("too few") << "carol~pw~" << 3 << QStringList {};
+    QTest::newRow("empty fields") << "~~" << 2 << QStringList {"", ""};
+    QTest::newRow("spaces kept") << " a ~ b ~" << 2 << QStringList {" a ", " b "};
+    QTest::newRow("empty record") << "" << 1 << QStringList {};
+    QTest::newRow("no tilde") << "garbage" << 1 << QStringList {};
 }
 
 void tst_Store::splitFields()
@@ -114,12 +114,18 @@ void tst_Store::ownedFields_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("owner");
     QTest::addColumn<int>("fields");
-    QTest::newRow("own record") << "carol~Office~" << "carol" << 2;
-    QTest::newRow("letter case differs") << "Carol~Office~" << "carol" << 0;
-    QTest::newRow("owner is a prefix") << "carolyn~Office~" << "carol" << 0;
-    QTest::newRow("too short") << "carol~Office" << "carol" << 0;
-    QTest::newRow("bare owner") << "carol" << "carol" << 0;
-    QTest::newRow("empty owner") << "~Office~" << "" << 2;
+    QTest::newRow("own record") << "carol~Office~"
+                                << "carol" << 2;
+    QTest::newRow("letter case differs") << "Carol~Office~"
+                                         << "carol" << 0;
+    QTest::newRow("owner is a prefix") << "carolyn~Office~"
+                                       << "carol" << 0;
+    QTest::newRow("too short") << "carol~Office"
+                               << "carol" << 0;
+    QTest::newRow("bare owner") << "carol"
+                                << "carol" << 0;
+    QTest::newRow("empty owner") << "~Office~"
+                                 << "" << 2;
 }
 
 void tst_Store::ownedFields()
@@ -133,14 +139,14 @@ void tst_Store::ownedFields()
 void tst_Store::readsLineEndsAndSkipsNothing()
 {
     // CR LF, a bare LF, a damaged line and a last line without its line end are all lines.
-    const QByteArray bytes = EncryptText(u"a~1~") + "\r\n" + EncryptText(u"b~2~") + "\n" + "NOT HEX\r\n"
-                             + EncryptText(u"c~3~");
+    const QByteArray bytes
+        = EncryptText(u"a~1~") + "\r\n" + EncryptText(u"b~2~") + "\n" + "NOT HEX\r\n" + EncryptText(u"c~3~");
     writeBytes(m_store->path(DataFile::Users), bytes);
     QStringList raw;
     m_store->ReadRecords(DataFile::Users, [&](const Record& r) { raw << QString::fromLatin1(r.line); });
     QCOMPARE(raw.size(), 4);
     QCOMPARE(raw[2], "NOT HEX");
-    QCOMPARE(readAll(*m_store, DataFile::Users), (QStringList{"a~1~", "b~2~", "", "c~3~"}));
+    QCOMPARE(readAll(*m_store, DataFile::Users), (QStringList {"a~1~", "b~2~", "", "c~3~"}));
 }
 
 void tst_Store::missingFileIsEmptyAndAppendCreatesIt()
@@ -149,7 +155,7 @@ void tst_Store::missingFileIsEmptyAndAppendCreatesIt()
     QVERIFY(m_store->AppendRecord(DataFile::Accounts, " x ~y~").ok());
     QVERIFY(m_store->AppendRecord(DataFile::Accounts, "z~").ok());
     QCOMPARE(readBytes(m_store->path(DataFile::Accounts)), lines({" x ~y~", "z~"}));
-    QCOMPARE(readAll(*m_store, DataFile::Accounts), (QStringList{" x ~y~", "z~"}));
+    QCOMPARE(readAll(*m_store, DataFile::Accounts), (QStringList {" x ~y~", "z~"}));
 }
 
 void tst_Store::appendOfSeveralFilesIsOneUnit()
@@ -158,8 +164,8 @@ void tst_Store::appendOfSeveralFilesIsOneUnit()
     writeBytes(m_store->path(DataFile::Users), before);
     // A directory where the category file should be makes the second write fail.
     QVERIFY(QDir(m_dir->path()).mkdir(FileName(DataFile::Categories)));
-    const StoreResult r = m_store->AppendRecords(
-        {{DataFile::Users, {"new~pw~"}}, {DataFile::Categories, {"new~Office~"}}});
+    const StoreResult r
+        = m_store->AppendRecords({{DataFile::Users, {"new~pw~"}}, {DataFile::Categories, {"new~Office~"}}});
     QVERIFY(!r.ok());
     QVERIFY(r.error.contains(FileName(DataFile::Categories)));
     QCOMPARE(readBytes(m_store->path(DataFile::Users)), before);
@@ -175,13 +181,13 @@ void tst_Store::rewriteKeepsOtherLinesByteForByte()
     const QByteArray alice1 = EncryptText(u"alice~Office~").toLower();
     const QByteArray damaged = "0123";
     const QByteArray before = alice1 + "\r\n" + EncryptText(u"bob~Office~") + "\r\n" + damaged + "\r\n"
-                              + EncryptText(u"Bob~Bank~") + "\r\n" + EncryptText(u"bob~Email~") + "\r\n";
+        + EncryptText(u"Bob~Bank~") + "\r\n" + EncryptText(u"bob~Email~") + "\r\n";
     writeBytes(m_store->path(DataFile::Categories), before);
     const StoreResult r = m_store->RewriteDataFile(DataFile::Categories, dropBob);
     QVERIFY(r.ok());
     QCOMPARE(r.affected, 2);
     QCOMPARE(readBytes(m_store->path(DataFile::Categories)),
-             alice1 + "\r\n" + damaged + "\r\n" + EncryptText(u"Bob~Bank~") + "\r\n");
+        alice1 + "\r\n" + damaged + "\r\n" + EncryptText(u"Bob~Bank~") + "\r\n");
     QCOMPARE(readBytes(m_store->companionPath(DataFile::Categories)), before);
 }
 
@@ -210,15 +216,15 @@ void tst_Store::rewriteReplacesAllMatchesAndAppends()
 {
     writeBytes(m_store->path(DataFile::Users), lines({"bob~old~", "alice~pw~", "bob~old~"}));
     const QByteArray appended = EncryptText(u"dave~pw~");
-    const StoreResult r = m_store->RewriteDataFile(
-        DataFile::Users,
+    const StoreResult r = m_store->RewriteDataFile(DataFile::Users,
         [](const Record& rec) {
             return rec.text == u"bob~old~" ? RewriteAction::replace("bob~new~") : RewriteAction::keep();
         },
         {appended});
     QVERIFY(r.ok());
     QCOMPARE(r.affected, 2);
-    QCOMPARE(readBytes(m_store->path(DataFile::Users)), lines({"bob~new~", "alice~pw~", "bob~new~", "dave~pw~"}));
+    QCOMPARE(
+        readBytes(m_store->path(DataFile::Users)), lines({"bob~new~", "alice~pw~", "bob~new~", "dave~pw~"}));
 }
 
 void tst_Store::failedRewriteChangesNothing()
@@ -284,7 +290,7 @@ void tst_Store::largeFileReadsAsLineByLine()
     bool same = true;
     const StoreResult read = m_store->ReadRecords(DataFile::Accounts, [&](const Record& r) {
         same = same && index < expectedLines.size() && r.line == expectedLines[index]
-               && r.text == DecryptText(expectedLines[index]);
+            && r.text == DecryptText(expectedLines[index]);
         ++index;
     });
     QVERIFY(read.ok());
