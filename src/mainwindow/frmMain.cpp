@@ -107,7 +107,10 @@ public:
         const int column = view ? view->sortColumn() : 0;
         if (other.type() != UserType || column < 0 || column >= kColumns)
             return QTreeWidgetItem::operator<(other);
-        return m_texts[column].compare(static_cast<const AccountItem&>(other).m_texts[column]) < 0;
+        // Sorted as text the way the reports sort, letter case aside.
+        return m_texts[column].compare(
+                   static_cast<const AccountItem&>(other).m_texts[column], Qt::CaseInsensitive)
+            < 0;
     }
 
 private:

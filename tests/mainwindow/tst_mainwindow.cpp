@@ -504,16 +504,17 @@ void tst_MainWindow::headerClicksFlipOneSortDirection()
 {
     Fixture f;
     f.account(QStringLiteral("alice"), QStringLiteral("B"), QStringLiteral("y"), QStringLiteral("3"));
-    f.account(QStringLiteral("alice"), QStringLiteral("C"), QStringLiteral("x"), QStringLiteral("1"));
+    f.account(QStringLiteral("alice"), QStringLiteral("C"), QStringLiteral("X"), QStringLiteral("1"));
     f.account(QStringLiteral("alice"), QStringLiteral("A"), QStringLiteral("z"), QStringLiteral("2"));
     frmMain w(f.session, f.messages);
     showWindow(w);
     QCOMPARE(column(w, 0), (QStringList {"B", "C", "A"})); // file order until a header is clicked
 
+    // Texts compare letter case aside, as in the reports: "X" sorts before "y".
     clickHeader(w, 1);
-    QCOMPARE(column(w, 1), (QStringList {"z", "y", "x"}));
+    QCOMPARE(column(w, 1), (QStringList {"z", "y", "X"}));
     clickHeader(w, 1);
-    QCOMPARE(column(w, 1), (QStringList {"x", "y", "z"}));
+    QCOMPARE(column(w, 1), (QStringList {"X", "y", "z"}));
     // One direction for the whole list: another column continues the alternation.
     clickHeader(w, 0);
     QCOMPARE(column(w, 0), (QStringList {"C", "B", "A"}));
