@@ -138,20 +138,17 @@ Outcome ChangeAccount(
     if (const auto refused = refusal(false, entry, record))
         return *refused;
 
-    // Look before rewriting, so that a missing account leaves even the companion file alone.
+    // The rewrite is prepared first and put in place only when it found the account, so that a missing
+    // account leaves the file and its companion alone; the file is read once.
     const AccountKey key {session.SignedInUser.id, category, accountName};
-    bool found = false;
-    const StoreResult read = session.store().ReadRecords(
-        DataFile::Accounts, [&](const Record& stored) { found = found || key.matches(stored.text); });
-    if (!read.ok())
-        return Outcome::refused(StoreFailure(kTitleAccount, read.error));
-    if (!found)
+    PendingRewrite rewrite = session.store().prepareRewrite(DataFile::Accounts, [&](const Record& stored) {
+        return key.matches(stored.text) ? RewriteAction::replace(record) : RewriteAction::keep();
+    });
+    if (!rewrite.result().ok())
+        return Outcome::refused(StoreFailure(kTitleAccount, rewrite.result().error));
+    if (rewrite.result().affected == 0)
         return Outcome::refused({kTitleAccount, notFoundText(category, accountName), MessageIcon::Warning});
-
-    const StoreResult written
-        = session.store().RewriteDataFile(DataFile::Accounts, [&](const Record& stored) {
-              return key.matches(stored.text) ? RewriteAction::replace(record) : RewriteAction::keep();
-          });
+    const StoreResult written = rewrite.commit();
     if (!written.ok())
         return Outcome::refused(StoreFailure(kTitleAccount, written.error));
     return Outcome::done({kTitleAccount, kAccountChanged});
