@@ -6,10 +6,7 @@
 #include "common/Session.h"
 #include "store/DateText.h"
 
-#include <QDir>
-#include <QFile>
 #include <QObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -18,38 +15,21 @@ QString text(const char* s)
     return QString::fromUtf8(s);
 }
 
-int fieldCount(DataFile file)
+// A line belongs to the user by its first field alone, whatever number of fields follows: an export
+// takes every such line and an import replaces every such line, so that importing the same file twice
+// gives what importing it once does.
+bool ownedBy(const Record& record, const QString& userId)
 {
-    return file == DataFile::Categories ? kCategoryFields : kAccountFields;
-}
-
-// A line too damaged to hold a whole record of its file belongs to nobody: an export leaves it out and
-// an import keeps it, as every rewrite keeps damaged lines.
-bool ownedBy(const Record& record, DataFile file, const QString& userId)
-{
-    return !OwnedFields(record.text, userId, fieldCount(file)).isEmpty();
+    return !OwnedFields(record.text, userId, 1).isEmpty();
 }
 
 // The lines of one data file that belong to the user, as stored.
 StoreResult ownedLines(const DataStore& store, DataFile file, const QString& userId, QList<QByteArray>* lines)
 {
     return store.ReadRecords(file, [&](const Record& record) {
-        if (ownedBy(record, file, userId))
+        if (ownedBy(record, userId))
             lines->append(record.line.toByteArray());
     });
-}
-
-// Puts a data file back from its companion, after the other file of the same change failed to commit.
-bool restoreFromCompanion(const DataStore& store, DataFile file)
-{
-    QFile companion(store.companionPath(file));
-    if (!companion.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = companion.readAll();
-    if (companion.error() != QFileDevice::NoError)
-        return false;
-    QSaveFile out(store.path(file));
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit();
 }
 
 Message importFailure(const QString& error)
@@ -126,40 +106,17 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
     if (messages.ask({title, text(kImportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
         return false;
 
-    // Both files are prepared before either is replaced, so a failure leaves the user's data whole.
-    const DataStore& store = session.store();
-    const auto dropOwn = [&userId](DataFile file) {
-        return [&userId, file](const Record& record) {
-            return ownedBy(record, file, userId) ? RewriteAction::drop() : RewriteAction::keep();
-        };
+    // Both files change, or neither.
+    const RewriteDecision dropOwn = [&userId](const Record& record) {
+        return ownedBy(record, userId) ? RewriteAction::drop() : RewriteAction::keep();
     };
-    PendingRewrite categories
-        = store.prepareRewrite(DataFile::Categories, dropOwn(DataFile::Categories), read.file.categoryLines);
-    if (!categories.result().ok()) {
-        messages.inform(importFailure(categories.result().error));
-        return false;
-    }
-    PendingRewrite accounts
-        = store.prepareRewrite(DataFile::Accounts, dropOwn(DataFile::Accounts), read.file.accountLines);
-    if (!accounts.result().ok()) {
-        messages.inform(importFailure(accounts.result().error));
-        return false;
-    }
-    if (const StoreResult done = categories.commit(); !done.ok()) {
-        messages.inform(importFailure(done.error));
-        return false;
-    }
-    if (const StoreResult done = accounts.commit(); !done.ok()) {
-        if (restoreFromCompanion(store, DataFile::Categories)) {
-            messages.inform(importFailure(done.error));
-            return false;
-        }
-        messages.inform(importFailure(
-            QObject::tr("The file %1 could not be written, so only the categories were restored from the "
-                        "export file. The categories from before are kept in %2.")
-                .arg(QDir::toNativeSeparators(store.path(DataFile::Accounts)),
-                    QDir::toNativeSeparators(store.companionPath(DataFile::Categories)))));
-        return true;
+    const StoreResult written = session.store().RewriteDataFiles({
+        {DataFile::Categories, dropOwn, read.file.categoryLines},
+        {DataFile::Accounts, dropOwn, read.file.accountLines},
+    });
+    if (!written.ok()) {
+        messages.inform(importFailure(written.error));
+        return !written.changedFiles.isEmpty(); // the view must show what the files now hold
     }
     messages.inform({title, text(kImportDone), MessageIcon::Information});
     return true;

@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -29,6 +33,112 @@ QString writeError(const QString& path, const QString& reason)
     return QObject::tr("The file %1 could not be written (%2). Nothing was changed.")
         .arg(shown(path), reason);
 }
+
+QString partialWriteError(
+    const QString& path, const QString& reason, const QStringList& changed, const QStringList& kept)
+{
+    QStringList changedShown, keptShown;
+    for (const QString& p : changed)
+        changedShown << shown(p);
+    for (const QString& p : kept)
+        keptShown << shown(p);
+    QString text = QObject::tr("The file %1 could not be written (%2), and the files already replaced could "
+                               "not all be put back as they were. These files were changed: %3.")
+                       .arg(shown(path), reason, changedShown.join(QStringLiteral(", ")));
+    if (!keptShown.isEmpty())
+        text += QLatin1Char(' ')
+            + QObject::tr("Their previous contents are kept in: %1.")
+                  .arg(keptShown.join(QStringLiteral(", ")));
+    return text;
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// A file's content from before a change, kept under a second name until the change is done, so that
+// a failure later in the same change can put it back with one rename. A hard link keeps it without
+// copying; where the file system allows none (or the file refuses links), a copy does.
+class KeptFile
+{
+public:
+    explicit KeptFile(QString path)
+        : m_path(std::move(path))
+    { }
+
+    const QString& path() const { return m_path; }
+    const QString& keptPath() const { return m_keptPath; }
+
+    // False, with *reason set, when the content could not be kept. A missing file needs no copy:
+    // putting it back removes what was made in its place.
+    bool keep(QString* reason)
+    {
+        std::error_code error;
+        const std::filesystem::path target = fsPath(m_path);
+        m_existed = std::filesystem::exists(target, error);
+        if (!m_existed)
+            return true;
+        // A copy left by an earlier failure was named to the user; it stays.
+        for (int n = 0; m_keptPath.isEmpty() || QFileInfo::exists(m_keptPath); ++n)
+            m_keptPath = m_path + QStringLiteral(".undo") + (n ? QString::number(n) : QString());
+        const std::filesystem::path kept = fsPath(m_keptPath);
+        std::filesystem::create_hard_link(target, kept, error);
+        if (error) {
+            error.clear();
+            std::filesystem::copy_file(target, kept, error);
+        }
+        if (error) {
+            std::error_code ignored;
+            std::filesystem::remove(kept, ignored);
+            m_keptPath.clear();
+            *reason = QString::fromStdString(error.message());
+            return false;
+        }
+        return true;
+    }
+
+    void markReplaced() { m_replaced = true; }
+
+    // Gives a replaced file its previous content back; false when that failed, the kept copy then
+    // staying where keptPath() names it. The kept copy of a file that was not replaced is removed.
+    bool putBack(const ReplaceCheck& check)
+    {
+        if (!m_replaced) {
+            discard();
+            return true;
+        }
+        if (check && !check(m_path))
+            return false;
+        std::error_code error;
+        if (m_existed)
+            std::filesystem::rename(fsPath(m_keptPath), fsPath(m_path), error);
+        else
+            std::filesystem::remove(fsPath(m_path), error);
+        if (error)
+            return false;
+        m_replaced = false;
+        m_keptPath.clear();
+        return true;
+    }
+
+    void discard()
+    {
+        if (!m_keptPath.isEmpty())
+            QFile::remove(m_keptPath);
+        m_keptPath.clear();
+    }
+
+private:
+    QString m_path;
+    QString m_keptPath;
+    bool m_existed = false;
+    bool m_replaced = false;
+};
 
 // Calls fn for each line without its line end; accepts CR LF and a bare LF.
 template<typename Fn>
@@ -160,19 +270,80 @@ PendingRewrite::~PendingRewrite() = default;
 
 StoreResult PendingRewrite::commit()
 {
-    if (!m_result.ok() || !m_file)
-        return m_result;
-    if (m_companion && !m_companion->commit()) {
-        m_result.error = writeError(m_companion->fileName(), m_companion->errorString());
-        m_companion.reset();
-        m_file.reset(); // discarded uncommitted: the data file stays as it was
-        return m_result;
+    return commitTogether({this});
+}
+
+StoreResult PendingRewrite::commitTogether(const std::vector<PendingRewrite*>& rewrites)
+{
+    // Every file about to be replaced, companion before data file, in the order of the rewrites.
+    struct Step
+    {
+        PendingRewrite* owner;
+        std::unique_ptr<QSaveFile>* file;
+        KeptFile kept;
+    };
+    std::vector<Step> steps;
+    for (PendingRewrite* rewrite : rewrites) {
+        if (!rewrite->m_result.ok())
+            return rewrite->m_result;
+        for (std::unique_ptr<QSaveFile>* file : {&rewrite->m_companion, &rewrite->m_file}) {
+            if (*file)
+                steps.push_back({rewrite, file, KeptFile((*file)->fileName())});
+        }
     }
-    m_companion.reset();
-    if (!m_file->commit())
-        m_result.error = writeError(m_file->fileName(), m_file->errorString());
-    m_file.reset();
-    return m_result;
+    const auto discardAll = [&] {
+        for (PendingRewrite* rewrite : rewrites) {
+            rewrite->m_companion.reset(); // uncommitted: discarded, the file stays as it was
+            rewrite->m_file.reset();
+        }
+    };
+
+    StoreResult result;
+    for (Step& step : steps) {
+        QString reason;
+        if (!step.kept.keep(&reason)) {
+            result.error = writeError(step.kept.path(), reason);
+            for (Step& s : steps)
+                s.kept.discard();
+            discardAll();
+            return result;
+        }
+    }
+
+    for (Step& step : steps) {
+        QSaveFile& file = **step.file;
+        const ReplaceCheck& check = step.owner->m_replaceCheck;
+        QString reason;
+        if (check && !check(file.fileName()))
+            reason = QObject::tr("it could not be replaced");
+        else if (!file.commit())
+            reason = file.errorString();
+        else
+            step.kept.markReplaced();
+        step.file->reset();
+        if (reason.isEmpty())
+            continue;
+
+        QStringList changed, kept;
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (!it->kept.putBack(it->owner->m_replaceCheck)) {
+                changed.prepend(it->kept.path());
+                if (!it->kept.keptPath().isEmpty())
+                    kept.prepend(it->kept.keptPath());
+            }
+        }
+        discardAll();
+        result.changedFiles = changed;
+        result.error = changed.isEmpty() ? writeError(step.kept.path(), reason)
+                                         : partialWriteError(step.kept.path(), reason, changed, kept);
+        return result;
+    }
+
+    for (Step& step : steps)
+        step.kept.discard();
+    for (const PendingRewrite* rewrite : rewrites)
+        result.affected += rewrite->m_result.affected;
+    return result;
 }
 
 DataStore::DataStore(QString directory)
@@ -322,6 +493,7 @@ PendingRewrite DataStore::prepareRewrite(
     }
     pending.m_companion = std::move(companion);
     pending.m_file = std::move(out);
+    pending.m_replaceCheck = m_replaceCheck;
     return pending;
 }
 
@@ -329,4 +501,29 @@ StoreResult DataStore::RewriteDataFile(
     DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines) const
 {
     return prepareRewrite(file, decide, appendedLines).commit();
+}
+
+StoreResult DataStore::RewriteDataFiles(const QList<FileRewrite>& rewrites) const
+{
+    // Dependents first: an account names its owner and category, a category its owner.
+    const auto rank = [](DataFile file) {
+        return file == DataFile::Accounts ? 0 : file == DataFile::Categories ? 1 : 2;
+    };
+    std::vector<const FileRewrite*> ordered;
+    for (const FileRewrite& rewrite : rewrites)
+        ordered.push_back(&rewrite);
+    std::stable_sort(ordered.begin(), ordered.end(),
+        [&](const FileRewrite* a, const FileRewrite* b) { return rank(a->file) < rank(b->file); });
+
+    std::vector<PendingRewrite> pending;
+    pending.reserve(ordered.size());
+    for (const FileRewrite* rewrite : ordered) {
+        pending.push_back(prepareRewrite(rewrite->file, rewrite->decide, rewrite->appendedLines));
+        if (!pending.back().result().ok())
+            return pending.back().result();
+    }
+    std::vector<PendingRewrite*> all;
+    for (PendingRewrite& rewrite : pending)
+        all.push_back(&rewrite);
+    return PendingRewrite::commitTogether(all);
 }

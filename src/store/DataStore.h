@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSaveFile;
 
@@ -29,6 +31,8 @@ struct StoreResult
 {
     QString error;
     int affected = 0; // lines a rewrite replaced or dropped
+    // After a failed change of several files: those left changed because they could not be put back.
+    QStringList changedFiles;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -43,9 +47,21 @@ struct RewriteAction
 };
 using RewriteDecision = std::function<RewriteAction(const Record&)>;
 
+// One file's part of a change of several files.
+struct FileRewrite
+{
+    DataFile file;
+    RewriteDecision decide;
+    QList<QByteArray> appendedLines = {};
+};
+
+// Asked with the path of every file about to be put in place or put back; false makes that step fail
+// as a refused rename would. Lets tests fail one chosen file of a change.
+using ReplaceCheck = std::function<bool(const QString& path)>;
+
 // A rewrite whose new content (and companion) is written but not yet in place; commit() puts the
-// companion, then the data file in place, each atomically; destroying it uncommitted leaves both as
-// they were.
+// companion, then the data file in place, each atomically, and puts the companion back if the data
+// file cannot follow; destroying it uncommitted leaves both as they were.
 class PendingRewrite
 {
 public:
@@ -58,9 +74,14 @@ public:
 
 private:
     friend class DataStore;
+    // Puts the rewrites in place in the order given as one unit: if one fails, every file already
+    // replaced (data files and companions) gets its previous content back.
+    static StoreResult commitTogether(const std::vector<PendingRewrite*>& rewrites);
+
     std::unique_ptr<QSaveFile> m_companion;
     std::unique_ptr<QSaveFile> m_file;
     StoreResult m_result;
+    ReplaceCheck m_replaceCheck;
 };
 
 // The data files of one data directory. Every call opens, uses and closes its files.
@@ -92,6 +113,16 @@ public:
     PendingRewrite prepareRewrite(
         DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines = {}) const;
 
+    // Rewrites several files as one unit. Every new content is prepared before any file is replaced;
+    // they are put in place accounts first, then categories, then users, so that a process stopped
+    // between two of them leaves a state that the same command finishes when it is repeated. If one
+    // cannot be put in place, the files already replaced get their previous content back, companions
+    // included; a failure names the files that could not be put back (changedFiles).
+    StoreResult RewriteDataFiles(const QList<FileRewrite>& rewrites) const;
+
+    void setReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
+
 private:
     QString m_directory;
+    ReplaceCheck m_replaceCheck;
 };

@@ -6,8 +6,6 @@
 
 #include <QObject>
 
-#include <vector>
-
 namespace {
 
 // Sign-in and list of users
@@ -110,7 +108,7 @@ Outcome ListUsers(const DataStore& store)
 {
     QString list;
     const StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = SplitFields(record.text, kUserFields);
+        const QList<QStringView> fields = SplitFields(record.text, 1);
         if (!fields.isEmpty()) {
             list += fields[0];
             list += QLatin1Char('\n');
@@ -150,9 +148,10 @@ Outcome RegisterUser(
             longest))
         return *refusal;
 
+    // The id is the text before the first "~", whatever follows it.
     bool exists = false;
     const StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        if (!OwnedFields(record.text, userId, kUserFields).isEmpty())
+        if (!OwnedFields(record.text, userId, 1).isEmpty())
             exists = true;
     });
     if (!read.ok())
@@ -231,28 +230,13 @@ Question DeleteUserQuestion(const QString& userId)
 Outcome DeleteUser(const DataStore& store, const QString& userId)
 {
     const QString& title = UserTitles::DeleteUser;
-    // Each file drops the lines whose first field is the user id; lines too damaged to hold a whole
-    // record are kept as they are.
-    const auto dropOwnedBy = [&userId](int fieldCount) {
-        return [&userId, fieldCount](const Record& record) {
-            return OwnedFields(record.text, userId, fieldCount).isEmpty() ? RewriteAction::keep()
-                                                                          : RewriteAction::drop();
-        };
+    // A line belongs to the user by its first field alone, so short and damaged lines of the user go too.
+    const RewriteDecision dropOwned = [&userId](const Record& record) {
+        return OwnedFields(record.text, userId, 1).isEmpty() ? RewriteAction::keep() : RewriteAction::drop();
     };
-    const std::pair<DataFile, int> files[] = {{DataFile::Users, kUserFields},
-        {DataFile::Categories, kCategoryFields}, {DataFile::Accounts, kAccountFields}};
-
-    // All three new contents are written aside before any of them replaces its file, so a failure
-    // leaves no user half deleted.
-    std::vector<PendingRewrite> pending;
-    for (const auto& [file, fieldCount] : files) {
-        pending.push_back(store.prepareRewrite(file, dropOwnedBy(fieldCount)));
-        if (!pending.back().result().ok())
-            return storeFailed(title, pending.back().result());
-    }
-    for (PendingRewrite& rewrite : pending) {
-        if (const StoreResult committed = rewrite.commit(); !committed.ok())
-            return storeFailed(title, committed);
-    }
+    const StoreResult written = store.RewriteDataFiles(
+        {{DataFile::Users, dropOwned}, {DataFile::Categories, dropOwned}, {DataFile::Accounts, dropOwned}});
+    if (!written.ok())
+        return storeFailed(title, written);
     return Outcome::done({title, kDeleteDone});
 }

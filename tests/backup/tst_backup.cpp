@@ -179,6 +179,13 @@ void tst_Backup::init()
     addAccount("bob", "Office", "Intranet");
     addAccount("alice", "Bank Accounts", "Savings");
     addAccount("Alice", "Bank Accounts", "Checking");
+    // Short lines of the user, owned by their first field: an export carries them and an import replaces
+    // them like any other line of the user.
+    QVERIFY(store
+                .AppendRecords({{DataFile::Categories, {"alice~Travel"}},
+                    {DataFile::Accounts,
+                        {"alice~Office~short~", "alice~Office~Ten~1~me~pw~1/1/2026~1/1/2027~1/1/2026~url~"}}})
+                .ok());
     // A damaged line, which belongs to nobody and must survive an import.
     QFile accounts(store.path(DataFile::Accounts));
     QVERIFY(accounts.open(QIODevice::Append));
@@ -230,7 +237,7 @@ void tst_Backup::exportWritesTheUsersLinesAsStored()
     const QList<QByteArray> expected = QList<QByteArray> {CredentialsLine({"alice", "pw", "12/5/2026"})}
         + linesOf(fileLines(store.path(DataFile::Categories)), "alice") + QList<QByteArray> {MarkerLine()}
         + linesOf(fileLines(store.path(DataFile::Accounts)), "alice");
-    QCOMPARE(expected.size(), 6);
+    QCOMPARE(expected.size(), 9);
     QCOMPARE(readBytes(target), joinLines(expected));
     QCOMPARE(snapshot(), before);
 
@@ -380,8 +387,10 @@ void tst_Backup::importOfTwoLineFileRemovesEverything()
 void tst_Backup::importTwiceEqualsOnce()
 {
     const DataStore& store = m_session->store();
+    // Short lines in the file too: the second import must take out what the first one put in.
     writeBytes(path("in.exp"),
-        joinLines(exportLines("alice", "pw", {"alice~Travel~"}, {account("alice", "Travel", "Air")})));
+        joinLines(exportLines("alice", "pw", {"alice~Travel~", "alice~"},
+            {account("alice", "Travel", "Air"), "alice~Travel~short~", "alice~"})));
     m_files.answer = path("in.exp");
     m_messages.answers = {Answer::Yes, Answer::Yes};
 

@@ -121,6 +121,12 @@ bool isUsersRecord(DataFile file, const QByteArray& line)
     return !fields.isEmpty() && fields[0] == kUser;
 }
 
+// Whether a line belongs to the signed-in user by its first field, however short it is.
+bool isUsersLine(const QByteArray& line)
+{
+    return DecryptText(line).startsWith(kUser + u'~');
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -220,6 +226,7 @@ struct Damage
     QByteArray users, categories, accounts; // the line put into each file
     bool lfOnly;
     QString listedAs; // a user id the user list shows for the line, when it is a readable record
+    bool owned = false; // the lines' first field is the signed-in user's id
 };
 
 QList<Damage> damages()
@@ -250,7 +257,7 @@ QList<Damage> damages()
         // Too few fields for its file; the account line stops before the account name, so that no
         // account key can match it.
         {"too few fields", EncryptText(u"alice~pw"), EncryptText(u"alice~Travel"),
-            EncryptText(u"alice~Office~"), false, {}},
+            EncryptText(u"alice~Office~"), false, "alice", true},
     };
 }
 
@@ -432,7 +439,7 @@ void tst_HostileInput::readersPassOverDamagedLines()
         QCOMPARE(rows.rows.size(), 2);
     }
 
-    // The export holds the user's whole lines only, byte for byte.
+    // The export holds every line the user owns by its first field, short ones too, byte for byte.
     ScriptedMessages messages;
     FixedFile files(f.dir.filePath("out.exp"));
     RunExport(f.session, messages, files);
@@ -440,11 +447,16 @@ void tst_HostileInput::readersPassOverDamagedLines()
     QCOMPARE(messages.shown.front().text, QString::fromUtf8(kExportDone));
     const ExportReadResult exported = ReadExportFile(f.dir.filePath("out.exp"));
     QCOMPARE(exported.status, ExportReadResult::Ok);
-    QCOMPARE(exported.file.categoryLines,
-        (QList<QByteArray> {EncryptText(u"alice~Office~"), EncryptText(u"alice~Bank~")}));
-    QCOMPARE(exported.file.accountLines,
-        (QList<QByteArray> {
-            EncryptText(account(kUser, "Office", "Mail")), EncryptText(account(kUser, "Bank", "Savings"))}));
+    QList<QByteArray> categories {EncryptText(u"alice~Office~")};
+    QList<QByteArray> accounts {EncryptText(account(kUser, "Office", "Mail"))};
+    if (d.owned) {
+        categories << d.categories;
+        accounts << d.accounts;
+    }
+    categories << EncryptText(u"alice~Bank~");
+    accounts << EncryptText(account(kUser, "Bank", "Savings"));
+    QCOMPARE(exported.file.categoryLines, categories);
+    QCOMPARE(exported.file.accountLines, accounts);
 
     QCOMPARE(dataSnapshot(f.store()), before);
 }
@@ -480,7 +492,8 @@ void tst_HostileInput::rewritesKeepDamagedLines_data()
 }
 
 // Other users' lines and damaged lines stay as they were, as lines and in order. Their line ends may
-// become CR LF: a rewrite writes every line with CR LF, which readers take as they take a bare LF.
+// become CR LF: a rewrite writes every line with CR LF, which readers take as they take a bare LF. The
+// commands that act on all of a user's lines (delete user, import) take the user's short lines too.
 void tst_HostileInput::rewritesKeepDamagedLines()
 {
     QFETCH(int, damage);
@@ -488,10 +501,15 @@ void tst_HostileInput::rewritesKeepDamagedLines()
     const Damage d = damages().at(damage);
     Fixture f;
     writeDamagedVault(f, d);
+    const bool byFirstField = op == u"delete user" || op == u"import";
+    const auto isUsers = [&](DataFile file, const QByteArray& line) {
+        return byFirstField ? isUsersLine(line) && (op == u"delete user" || file != DataFile::Users)
+                            : isUsersRecord(file, line);
+    };
     QMap<DataFile, QList<QByteArray>> kept;
     for (DataFile file : kFiles) {
         for (const QByteArray& line : splitLines(f.bytes(file))) {
-            if (!isUsersRecord(file, line))
+            if (!isUsers(file, line))
                 kept[file].append(line);
         }
     }
@@ -528,7 +546,7 @@ void tst_HostileInput::rewritesKeepDamagedLines()
     for (DataFile file : kFiles) {
         QList<QByteArray> others;
         for (const QByteArray& line : splitLines(f.bytes(file))) {
-            if (!isUsersRecord(file, line))
+            if (!isUsers(file, line))
                 others.append(line);
         }
         QVERIFY2(others == kept[file], qPrintable(FileName(file) + " lost or changed a line"));

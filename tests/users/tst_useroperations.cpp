@@ -26,12 +26,12 @@ const QStringList kDefaultCategories {QStringLiteral("Office"), QStringLiteral("
 const QStringList kDataFiles {
     QStringLiteral("usr.enc"), QStringLiteral("categories.enc"), QStringLiteral("secured_db.enc")};
 
-// The records a deletion keeps: those of other owners, and damaged ones with too few fields.
-QStringList withoutOwner(const QStringList& records, const QString& owner, int fieldCount)
+// The records a deletion keeps: those whose first field is not the owner, however short they are.
+QStringList withoutOwner(const QStringList& records, const QString& owner)
 {
     QStringList kept;
     for (const QString& r : records) {
-        if (!r.startsWith(owner + u'~') || r.count(u'~') < fieldCount)
+        if (!r.startsWith(owner + u'~'))
             kept << r;
     }
     return kept;
@@ -168,6 +168,8 @@ void tst_UserOperations::listUsers_data()
            "on First Time User on Login Screen";
     QTest::newRow("file order, each id ends in a line feed") << QStringList {"zed~1~", "damaged", "Alice~2~",
         " pad ~3~", "Alice~4~"} << "Following is list of currently active users \nzed\nAlice\n pad \nAlice\n";
+    QTest::newRow("the id is the first field, whatever follows") << QStringList {"zed~", "yan~pw", "damaged",
+        "xia~pw~extra~"} << "Following is list of currently active users \nzed\nyan\nxia\n";
 }
 
 void tst_UserOperations::listUsers()
@@ -221,6 +223,12 @@ void tst_UserOperations::registerRefusals_data()
     QTest::newRow("duplicate id") << "bob"
                                   << "pw"
                                   << "pw" << duplicate << true << "UserIdText";
+    QTest::newRow("id of a line without a password field") << "erin"
+                                                           << "pw"
+                                                           << "pw" << duplicate << true << "UserIdText";
+    QTest::newRow("id of a line with more fields") << "finn"
+                                                   << "pw"
+                                                   << "pw" << duplicate << true << "UserIdText";
     QTest::newRow("tilde in user id") << "da~ve"
                                       << "pw"
                                       << "pw"
@@ -249,6 +257,9 @@ void tst_UserOperations::registerRefusals()
     QFETCH(QString, message);
     QFETCH(bool, exact);
     QFETCH(QString, focus);
+    m_seed.users << "erin~"
+                 << "finn~pw~more~";
+    QVERIFY(m_seed.write(*m_store));
     const auto before = snapshot(m_dir->path());
     verifyRefusal(RegisterUser(*m_store, userId, password, reentered), "New User", message, exact, focus);
     QCOMPARE(snapshot(m_dir->path()), before);
@@ -465,6 +476,8 @@ void tst_UserOperations::deleteRemovesEveryLineOfTheUser_data()
                                            << "pw1" << true;
     QTest::newRow("last user") << "carol"
                                << "c1" << false;
+    QTest::newRow("user whose password line is short") << "dora"
+                                                       << "d1" << false;
 }
 
 void tst_UserOperations::deleteRemovesEveryLineOfTheUser()
@@ -472,10 +485,26 @@ void tst_UserOperations::deleteRemovesEveryLineOfTheUser()
     QFETCH(QString, userId);
     QFETCH(QString, password);
     QFETCH(bool, withoutAccounts);
-    if (withoutAccounts) {
-        m_seed.accounts = withoutOwner(m_seed.accounts, userId, kAccountFields);
-        QVERIFY(m_seed.write(*m_store));
+    // Short lines of every user, which a deletion takes by their first field, and lines of ids that
+    // only begin like one, or differ in case, which it leaves.
+    m_seed.users << "dora~d1~"
+                 << "dora~"
+                 << "carol~"
+                 << "bob~Secret"
+                 << "bobby~b~"
+                 << "Carol~c~";
+    for (const QString& owner : QStringList {"Alice", "bob", "carol", "dora"}) {
+        m_seed.categories << owner + "~" << owner + "~Office" << owner + "~Office~more~";
+        m_seed.accounts << owner + "~Office~short~"
+                        << owner + "~Office~Ten~1~id~pass~1/1/2024~1/1/2025~1/1/2024~http://x~";
     }
+    m_seed.categories << "bobby~Office~"
+                      << "Bob~Office~";
+    m_seed.accounts << "carolyn~Office~Mail~"
+                    << "~Office~";
+    if (withoutAccounts)
+        m_seed.accounts = withoutOwner(m_seed.accounts, userId);
+    QVERIFY(m_seed.write(*m_store));
     QList<QByteArray> before;
     for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts})
         before << readBytes(m_store->path(file));
@@ -485,12 +514,9 @@ void tst_UserOperations::deleteRemovesEveryLineOfTheUser()
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.message, (Message {"Delete User", kDropped}));
 
-    QCOMPARE(
-        readBytes(m_store->path(DataFile::Users)), lines(withoutOwner(m_seed.users, userId, kUserFields)));
-    QCOMPARE(readBytes(m_store->path(DataFile::Categories)),
-        lines(withoutOwner(m_seed.categories, userId, kCategoryFields)));
-    QCOMPARE(readBytes(m_store->path(DataFile::Accounts)),
-        lines(withoutOwner(m_seed.accounts, userId, kAccountFields)));
+    QCOMPARE(readBytes(m_store->path(DataFile::Users)), lines(withoutOwner(m_seed.users, userId)));
+    QCOMPARE(readBytes(m_store->path(DataFile::Categories)), lines(withoutOwner(m_seed.categories, userId)));
+    QCOMPARE(readBytes(m_store->path(DataFile::Accounts)), lines(withoutOwner(m_seed.accounts, userId)));
     int i = 0;
     for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts})
         QCOMPARE(readBytes(m_store->companionPath(file)), before[i++]);
