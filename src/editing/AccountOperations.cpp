@@ -21,6 +21,18 @@ QString notFoundText(const QString& category, const QString& accountName)
         .arg(accountName, category);
 }
 
+// The account name is the key of an account within its category: a second account of that name could
+// never be opened or deleted apart from the first.
+Outcome duplicateRefusal(const AccountEntry& entry)
+{
+    return Outcome::refused({kTitleAccount,
+                                QObject::tr("An account named \"%1\" already exists in the category \"%2\". "
+                                            "Please enter another Account Name.")
+                                    .arg(entry.name, entry.category),
+                                MessageIcon::Warning},
+        QStringLiteral("AccountNameText"));
+}
+
 QDate dateOr(QStringView text, QDate fallback)
 {
     const QDate date = TextToDate(text);
@@ -125,6 +137,14 @@ Outcome AddAccount(const Session& session, const AccountEntry& entry)
     const QString record = AccountRecord(session, entry);
     if (const auto refused = refusal(true, entry, record))
         return *refused;
+    const AccountKey key {session.SignedInUser.id, entry.category, entry.name};
+    bool duplicate = false;
+    const StoreResult read = session.store().ReadRecords(
+        DataFile::Accounts, [&](const Record& stored) { duplicate = duplicate || key.matches(stored.text); });
+    if (!read.ok())
+        return Outcome::refused(StoreFailure(kTitleAccount, read.error));
+    if (duplicate)
+        return duplicateRefusal(entry);
     const StoreResult written = session.store().AppendRecord(DataFile::Accounts, record);
     if (!written.ok())
         return Outcome::refused(StoreFailure(kTitleAccount, written.error));
@@ -138,16 +158,25 @@ Outcome ChangeAccount(
     if (const auto refused = refusal(false, entry, record))
         return *refused;
 
-    // The rewrite is prepared first and put in place only when it found the account, so that a missing
-    // account leaves the file and its companion alone; the file is read once.
+    // The rewrite is prepared first and put in place only when it found the account and the new name
+    // is free, so that a refusal leaves the file and its companion alone; the file is read once. Records
+    // that already share the key keep being changed together.
     const AccountKey key {session.SignedInUser.id, category, accountName};
+    const AccountKey renamed {session.SignedInUser.id, entry.category, entry.name};
+    const bool renaming = renamed.category != key.category || renamed.name != key.name;
+    bool duplicate = false;
     PendingRewrite rewrite = session.store().prepareRewrite(DataFile::Accounts, [&](const Record& stored) {
-        return key.matches(stored.text) ? RewriteAction::replace(record) : RewriteAction::keep();
+        if (key.matches(stored.text))
+            return RewriteAction::replace(record);
+        duplicate = duplicate || (renaming && renamed.matches(stored.text));
+        return RewriteAction::keep();
     });
     if (!rewrite.result().ok())
         return Outcome::refused(StoreFailure(kTitleAccount, rewrite.result().error));
     if (rewrite.result().affected == 0)
         return Outcome::refused({kTitleAccount, notFoundText(category, accountName), MessageIcon::Warning});
+    if (duplicate)
+        return duplicateRefusal(entry);
     const StoreResult written = rewrite.commit();
     if (!written.ok())
         return Outcome::refused(StoreFailure(kTitleAccount, written.error));

@@ -58,6 +58,8 @@ private slots:
     void addAccountAppendsTheRecord();
     void changeAccountReplacesEveryMatch();
     void changeOfMissingAccountWritesNothing();
+    void secondAccountOfOneName_data();
+    void secondAccountOfOneName();
     void loadAccount_data();
     void loadAccount();
     void categoryChoice_data();
@@ -200,14 +202,12 @@ void tst_EditingOperations::addAccountAppendsTheRecord()
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.message.title, QStringLiteral("Account"));
     QCOMPARE(outcome.message.text, QString(kAccountAdded));
-    // Same key again: a second record, no check for duplicates.
-    QVERIFY(AddAccount(*f.session, entry("Typed Only", "Mail")).succeeded());
 
     const QByteArray after = f.bytes(DataFile::Accounts);
     QVERIFY(after.startsWith(before));
     const QString expected = QStringLiteral("alice~Typed Only~Mail~12-34~alice.w~s3cret ~1/2/2025~12/31/2027~"
                                             "3/15/2026~https://example.org~first line\nsecond line~");
-    QCOMPARE(f.records(DataFile::Accounts).mid(2), (QStringList {expected, expected}));
+    QCOMPARE(f.records(DataFile::Accounts).mid(2), (QStringList {expected}));
     QVERIFY(!f.companionExists(DataFile::Accounts));
     QVERIFY(
         !QFile::exists(f.store().path(DataFile::Categories))); // a typed category makes no category record
@@ -261,6 +261,96 @@ void tst_EditingOperations::changeOfMissingAccountWritesNothing()
         QVERIFY(outcome.message.text.contains(QString(name)));
         QVERIFY(outcome.message.text != QString(kAccountChanged));
     }
+    QCOMPARE(f.bytes(DataFile::Accounts), before);
+    QCOMPARE(f.companionBytes(DataFile::Accounts), companion);
+}
+
+void tst_EditingOperations::secondAccountOfOneName_data()
+{
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("from"); // "category/name" of the edited account; empty to add
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+
+    const QStringList mailAndBank {account("alice", "Office", "Mail"), account("alice", "Office", "Bank")};
+    QTest::newRow("add: same category and name") << mailAndBank << ""
+                                                 << "Office"
+                                                 << "Mail" << true;
+    QTest::newRow("add: name differs in case") << mailAndBank << ""
+                                               << "Office"
+                                               << "mail" << false;
+    QTest::newRow("add: category differs in case") << mailAndBank << ""
+                                                   << "office"
+                                                   << "Mail" << false;
+    QTest::newRow("add: same name in another category") << mailAndBank << ""
+                                                        << "Home"
+                                                        << "Mail" << false;
+    QTest::newRow("add: same key of another user") << QStringList {account("bob", "Office", "Mail")} << ""
+                                                   << "Office"
+                                                   << "Mail" << false;
+    QTest::newRow("add: a short line that holds the key") << QStringList {"alice~Office~Mail~"} << ""
+                                                          << "Office"
+                                                          << "Mail" << true;
+    QTest::newRow("add: a short line that stops before the name")
+        << QStringList {"alice~Office~", kDamaged} << ""
+        << "Office"
+        << "Mail" << false;
+    QTest::newRow("edit: rename into another account") << mailAndBank << "Office/Mail"
+                                                       << "Office"
+                                                       << "Bank" << true;
+    QTest::newRow("edit: move into a category that holds the name")
+        << QStringList {account("alice", "Office", "Mail"), account("alice", "Home", "Mail")} << "Office/Mail"
+        << "Home"
+        << "Mail" << true;
+    QTest::newRow("edit: rename to a free name") << mailAndBank << "Office/Mail"
+                                                 << "Office"
+                                                 << "Post" << false;
+    QTest::newRow("edit: rename differing in case only") << mailAndBank << "Office/Mail"
+                                                         << "Office"
+                                                         << "bank" << false;
+    QTest::newRow("edit: a pair already in the file is saved in place")
+        << QStringList {account("alice", "Office", "Mail", "1"), account("alice", "Office", "Mail", "2")}
+        << "Office/Mail"
+        << "Office"
+        << "Mail" << false;
+    QTest::newRow("edit: a pair already in the file is renamed together")
+        << QStringList {account("alice", "Office", "Mail", "1"), account("alice", "Office", "Mail", "2")}
+        << "Office/Mail"
+        << "Office"
+        << "Post" << false;
+}
+
+// The account name is the key of an account in its category: a second one of the same user is refused,
+// on add and on an edit that renames into it, and leaves every file as it was.
+void tst_EditingOperations::secondAccountOfOneName()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QString, from);
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    EditingFixture f;
+    const QByteArray before = f.lines(records);
+    const QByteArray companion = f.lines({"older content~"});
+    f.write(DataFile::Accounts, before);
+    EditingFixture::writeBytes(f.store().companionPath(DataFile::Accounts), companion);
+
+    const AccountEntry typed = entry(category, name);
+    const Outcome outcome = from.isEmpty()
+        ? AddAccount(*f.session, typed)
+        : ChangeAccount(*f.session, from.section(u'/', 0, 0), from.section(u'/', 1), typed);
+    if (!refused) {
+        QVERIFY2(outcome.succeeded(), qPrintable(outcome.message.text));
+        return;
+    }
+    QVERIFY(!outcome.succeeded());
+    QCOMPARE(outcome.message.title, QStringLiteral("Account"));
+    QCOMPARE(outcome.message.text,
+        QStringLiteral("An account named \"%1\" already exists in the category \"%2\". Please enter another "
+                       "Account Name.")
+            .arg(name, category));
+    QCOMPARE(outcome.focus, QStringLiteral("AccountNameText"));
     QCOMPARE(f.bytes(DataFile::Accounts), before);
     QCOMPARE(f.companionBytes(DataFile::Accounts), companion);
 }
@@ -368,20 +458,22 @@ void tst_EditingOperations::addCategory()
 void tst_EditingOperations::deleteCategory()
 {
     EditingFixture f;
-    const QStringList categories {
-        "alice~Office~", "bob~Office~", "alice~office~", kDamaged, "alice~Office~", "alice~Bank~"};
+    // Categories are read to their second field, accounts to their third: shorter lines stay.
+    const QStringList categories {"alice~Office~", "bob~Office~", "alice~office~", kDamaged, "alice~Office~",
+        "alice~Bank~", "alice~Office", "alice~Office~extra~"};
     const QStringList accounts {account("alice", "Office", "Mail"), account("bob", "Office", "Mail"),
         account("alice", "office", "Mail"), kDamaged, account("alice", "Bank", "Main"),
-        account("alice", "Office", "Other")};
+        account("alice", "Office", "Other"), "alice~Office~", "alice~Office~short~"};
     const QByteArray categoriesBefore = f.lines(categories);
     const QByteArray accountsBefore = f.lines(accounts);
     f.write(DataFile::Categories, categoriesBefore);
     f.write(DataFile::Accounts, accountsBefore);
 
     QVERIFY(DeleteCategory(*f.session, "Office").succeeded());
-    QCOMPARE(
-        f.bytes(DataFile::Categories), f.lines({"bob~Office~", "alice~office~", kDamaged, "alice~Bank~"}));
-    QCOMPARE(f.bytes(DataFile::Accounts), f.lines({accounts[1], accounts[2], kDamaged, accounts[4]}));
+    QCOMPARE(f.bytes(DataFile::Categories),
+        f.lines({"bob~Office~", "alice~office~", kDamaged, "alice~Bank~", "alice~Office"}));
+    QCOMPARE(f.bytes(DataFile::Accounts),
+        f.lines({accounts[1], accounts[2], kDamaged, accounts[4], "alice~Office~"}));
     QCOMPARE(f.companionBytes(DataFile::Categories), categoriesBefore);
     QCOMPARE(f.companionBytes(DataFile::Accounts), accountsBefore);
 

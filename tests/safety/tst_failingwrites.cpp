@@ -133,9 +133,10 @@ Result runCommand(const QString& command, const QString& dir)
             "a much longer master password than before"));
     else if (command == u"delete user")
         outcome(DeleteUser(session.store(), kUser));
-    else if (command == u"add account")
+    else if (command == u"add account") {
+        entry.name = "Post"; // a name the category does not hold yet
         outcome(AddAccount(session, entry));
-    else if (command == u"edit account") {
+    } else if (command == u"edit account") {
         entry.notes = QString(200, u'n'); // longer than the record it replaces
         outcome(ChangeAccount(session, "Office", "Mail", entry));
     } else if (command == u"add category")
