@@ -24,6 +24,7 @@ public:
 
     const QString& dataDirectory() const { return m_store.directory(); }
     const DataStore& store() const { return m_store; }
+    DataStore& store() { return m_store; }
 
     SignedInUserInfo SignedInUser;
     // How the main window opens the account entry form ("Add_Accounts" or "ListView"), and which account.

@@ -14,6 +14,11 @@
 #include <system_error>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const char* const kLineEnd = "\r\n";
@@ -61,6 +66,22 @@ std::filesystem::path fsPath(const QString& path)
 #endif
 }
 
+// Whether a second name for the file could be removed again: in a directory with the sticky bit only
+// the file's owner can, so a link to another's file would be left behind.
+bool linkRemovable(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat file = {}, folder = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0
+        || ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0)
+        return false;
+    return !(folder.st_mode & S_ISVTX) || file.st_uid == ::geteuid() || ::geteuid() == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
 // A file's content from before a change, kept under a second name until the change is done, so that
 // a failure later in the same change can put it back with one rename. A hard link keeps it without
 // copying; where the file system allows none (or the file refuses links), a copy does.
@@ -87,8 +108,12 @@ public:
         for (int n = 0; m_keptPath.isEmpty() || QFileInfo::exists(m_keptPath); ++n)
             m_keptPath = m_path + QStringLiteral(".undo") + (n ? QString::number(n) : QString());
         const std::filesystem::path kept = fsPath(m_keptPath);
-        std::filesystem::create_hard_link(target, kept, error);
-        if (error) {
+        bool linked = false;
+        if (linkRemovable(m_path)) {
+            std::filesystem::create_hard_link(target, kept, error);
+            linked = !error;
+        }
+        if (!linked) {
             error.clear();
             std::filesystem::copy_file(target, kept, error);
         }

@@ -60,6 +60,7 @@ private slots:
     void addModeCategories();
     void addSaveClearsForTheNextEntry();
     void refusalKeepsTextAndMovesFocus();
+    void secondAccountOfOneNameIsRefused();
     void editModeLoadsTheAccount();
     void editSavesFollowTheRow();
     void editOfVanishedAccountChangesNothing();
@@ -217,6 +218,32 @@ void tst_EditingForms::refusalKeepsTextAndMovesFocus()
     QVERIFY(control(&form, "PasswordText")->hasFocus());
     QCOMPARE(control<QLineEdit>(&form, "UserIdText")->text(), QStringLiteral("kept"));
     QVERIFY(!QFile::exists(f.store().path(DataFile::Accounts)));
+}
+
+void tst_EditingForms::secondAccountOfOneNameIsRefused()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    const QByteArray before = f.lines({account("alice", "Office", "Mail", "1")});
+    f.write(DataFile::Categories, f.lines({"alice~Office~"}));
+    f.write(DataFile::Accounts, before);
+    f.session->EntryMode = kAddAccountsMode;
+    frmPasswordDataEntry form(*f.session, messages);
+    QSignalSpy added(&form, &frmPasswordDataEntry::accountAdded);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    type(&form, "CategoryList", "Office");
+    type(&form, "AccountNameText", "Mail");
+    type(&form, "URLText", "https://example.com");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].title, QStringLiteral("Account"));
+    QVERIFY(messages.shown[0].text.contains(u"already exists"));
+    QVERIFY(control(&form, "AccountNameText")->hasFocus());
+    QCOMPARE(control<QLineEdit>(&form, "URLText")->text(), QStringLiteral("https://example.com"));
+    QCOMPARE(added.size(), 0);
+    QCOMPARE(f.bytes(DataFile::Accounts), before);
 }
 
 void tst_EditingForms::editModeLoadsTheAccount()

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,9 +111,10 @@ struct Result
     bool changed = false; // the command reported that it did what was asked
 };
 
-Result runCommand(const QString& command, const QString& dir)
+Result runCommand(const QString& command, const QString& dir, const ReplaceCheck& replaceCheck = {})
 {
     Session session(dir);
+    session.store().setReplaceCheck(replaceCheck);
     session.SignedInUser = {kUser, kPassword};
     session.setToday(QDate(2026, 3, 15));
     ScriptedMessages messages; // every question gets its default answer, Yes
@@ -189,12 +191,12 @@ void setModes(const QString& dir, QFile::Permissions files, QFile::Permissions d
     QFile::setPermissions(dir, directory);
 }
 
-// Runs the command in a child process on a read-only data directory. Root writes anywhere, so a child
-// of root gives up its rights (to uid and gid 65534) first. The child sends back what it showed.
-bool runReadOnly(const QString& command, const QString& dir, Result* result, QString* skip)
+// Runs the command in a child process as an unprivileged user: root writes anywhere, so a child of root
+// gives up its rights (to uid and gid 65534) first. The child sends back what it showed. skipUnless names
+// what the child must not be able to do for the case to mean anything (write the directory), or is empty.
+bool runUnprivileged(
+    const QString& command, const QString& dir, bool mustNotWriteDirectory, Result* result, QString* skip)
 {
-    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-    setModes(dir, readOnly, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -208,7 +210,7 @@ bool runReadOnly(const QString& command, const QString& dir, Result* result, QSt
             out = "SKIP could not drop root rights";
         else if (access(QFile::encodeName(DataStore(dir).path(DataFile::Users)).constData(), R_OK) != 0)
             out = "SKIP the unprivileged user cannot reach the temporary directory";
-        else if (access(QFile::encodeName(dir).constData(), W_OK) == 0)
+        else if (mustNotWriteDirectory && access(QFile::encodeName(dir).constData(), W_OK) == 0)
             out = "SKIP the data directory stays writable";
         else {
             const Result r = runCommand(command, dir);
@@ -233,8 +235,6 @@ bool runReadOnly(const QString& command, const QString& dir, Result* result, QSt
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const auto writable = readOnly | QFile::WriteOwner;
-    setModes(dir, writable, writable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
     if (in.startsWith("SKIP ")) {
@@ -250,6 +250,44 @@ bool runReadOnly(const QString& command, const QString& dir, Result* result, QSt
     return true;
 }
 
+// Runs the command in a child process on a read-only data directory.
+bool runReadOnly(const QString& command, const QString& dir, Result* result, QString* skip)
+{
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    setModes(dir, readOnly, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    const bool ran = runUnprivileged(command, dir, true, result, skip);
+    const auto writable = readOnly | QFile::WriteOwner;
+    setModes(dir, writable, writable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return ran;
+}
+
+// Runs the command in a child process as an unprivileged user, in a data directory with the sticky bit
+// where every file is that user's except one, owned by root: the file can be read and written, but not
+// replaced by a rename, as a file of another user in a shared folder cannot.
+bool runWithUnreplaceableFile(
+    const QString& command, const QString& dir, const QString& blocked, Result* result, QString* skip)
+{
+    if (geteuid() != 0) {
+        *skip = QStringLiteral("only root can give a file to another user");
+        return true;
+    }
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+        | QFile::ReadOther | QFile::WriteOther;
+    setModes(dir, everyone, everyone | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    const QByteArray folder = QFile::encodeName(dir);
+    bool ready = chmod(folder.constData(), 01777) == 0;
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const uid_t owner = info.fileName() == blocked ? 0 : 65534;
+        ready = ready && chown(QFile::encodeName(info.filePath()).constData(), owner, owner) == 0;
+    }
+    const bool ran = ready && runUnprivileged(command, dir, false, result, skip);
+    // Back to root's own files, so that the test reads and removes them as before.
+    chmod(folder.constData(), 0700);
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden))
+        chown(QFile::encodeName(info.filePath()).constData(), 0, 0);
+    return ran;
+}
+
 } // namespace
 
 class tst_FailingWrites : public QObject
@@ -258,6 +296,10 @@ class tst_FailingWrites : public QObject
 private slots:
     void writeFails_data();
     void writeFails();
+    void renameFails_data();
+    void renameFails();
+    void unreplaceableFile_data();
+    void unreplaceableFile();
 };
 
 void tst_FailingWrites::writeFails_data()
@@ -334,6 +376,158 @@ void tst_FailingWrites::writeFails()
     QVERIFY(!shown.title.isEmpty());
 
     // Data files, companions, the earlier export and the import file, byte for byte, and nothing else.
+    const QMap<QString, QByteArray> after = snapshot(dir.path());
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key() + " changed"));
+}
+
+void tst_FailingWrites::renameFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("order"); // the files the command puts in place, in order
+    QTest::addColumn<QString>("failing"); // the one whose rename fails
+    QTest::addColumn<bool>("putBackFails"); // every rename after it fails too
+
+    const QStringList accounts {"secured_db_new.enc", "secured_db.enc"};
+    const QStringList categories {"categories_new.enc", "categories.enc"};
+    const QStringList users {"usr_new.enc", "usr.enc"};
+    const struct
+    {
+        const char* command;
+        QStringList order;
+    } commands[] = {
+        {"delete user", accounts + categories + users},
+        {"delete category", accounts + categories},
+        {"import", accounts + categories},
+        {"edit account", accounts},
+        {"delete account", accounts},
+        {"change password", users},
+    };
+    for (const auto& c : commands) {
+        for (const QString& failing : c.order) {
+            for (const bool putBackFails : {false, true}) {
+                QTest::addRow("%s, %s%s", c.command, qPrintable(failing),
+                    putBackFails ? ", putting back fails too" : "")
+                    << c.command << c.order << failing << putBackFails;
+            }
+        }
+    }
+}
+
+// A rename that fails part-way through a command: the files already replaced are put back (data files
+// and companions, byte for byte), or, where that fails too, the message names exactly the files that
+// changed and where their previous contents are kept.
+void tst_FailingWrites::renameFails()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, order);
+    QFETCH(QString, failing);
+    QFETCH(bool, putBackFails);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeVault(dir.path());
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+
+    QStringList asked;
+    bool failed = false;
+    const Result result = runCommand(command, dir.path(), [&](const QString& path) {
+        const QString name = QFileInfo(path).fileName();
+        asked << name;
+        if (failed)
+            return !putBackFails;
+        failed = name == failing;
+        return !failed;
+    });
+
+    // Dependents first, each companion before its data file, up to the one that failed.
+    QVERIFY(failed);
+    const qsizetype failedAt = order.indexOf(failing);
+    QCOMPARE(asked.mid(0, failedAt + 1), order.mid(0, failedAt + 1));
+
+    QCOMPARE(result.shown.size(), 1);
+    const Message& shown = result.shown.front();
+    QVERIFY(!shown.title.isEmpty());
+    QVERIFY2(shown.text.contains(u"could not be written"), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(failing), qPrintable(shown.text));
+    QVERIFY2(!shown.text.contains(u"success", Qt::CaseInsensitive), qPrintable(shown.text));
+    const QMap<QString, QByteArray> after = snapshot(dir.path());
+
+    QStringList changed;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.value(it.key()) != it.value())
+            changed << it.key();
+    }
+    // Every file replaced before the failure stays changed exactly when it cannot be put back.
+    QStringList replaced = putBackFails ? order.mid(0, failedAt) : QStringList();
+    std::sort(replaced.begin(), replaced.end());
+    QCOMPARE(changed, replaced);
+    if (changed.isEmpty()) {
+        // Everything as it was, and nothing else in the directory either.
+        QVERIFY(!result.changed);
+        QVERIFY2(shown.text.contains(u"Nothing was changed"), qPrintable(shown.text));
+        QCOMPARE(after.keys(), before.keys());
+        return;
+    }
+
+    QVERIFY2(!shown.text.contains(u"Nothing was changed"), qPrintable(shown.text));
+    QStringList named;
+    const QString list = shown.text.section(QStringLiteral("These files were changed: "), 1);
+    for (const QString& path : list.section(QStringLiteral(". "), 0, 0).split(QStringLiteral(", ")))
+        named << QFileInfo(path).fileName();
+    std::sort(named.begin(), named.end());
+    QCOMPARE(named, changed);
+    // Each changed file's previous content is kept where the message says, and nothing else is new.
+    QStringList extra;
+    for (const QString& name : changed) {
+        const QString kept = name + ".undo";
+        QVERIFY2(shown.text.contains(QDir::toNativeSeparators(dir.filePath(kept))), qPrintable(shown.text));
+        QCOMPARE(after.value(kept), before.value(name));
+        extra << kept;
+    }
+    QStringList expectedKeys = before.keys() + extra;
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    QCOMPARE(after.keys(), expectedKeys);
+}
+
+void tst_FailingWrites::unreplaceableFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("blocked");
+    const QStringList accounts {"secured_db_new.enc", "secured_db.enc"};
+    const QStringList categories {"categories_new.enc", "categories.enc"};
+    const QStringList users {"usr_new.enc", "usr.enc"};
+    for (const auto& [command, files] : {std::pair {"delete user", accounts + categories + users},
+             {"delete category", accounts + categories}, {"import", accounts + categories}}) {
+        for (const QString& blocked : files)
+            QTest::addRow("%s, %s", command, qPrintable(blocked)) << command << blocked;
+    }
+}
+
+// The same as renameFails, with a rename that the system refuses: every file as it was, and no file
+// left behind.
+void tst_FailingWrites::unreplaceableFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, blocked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeVault(dir.path());
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+
+    Result result;
+    QString skip;
+    QVERIFY(runWithUnreplaceableFile(command, dir.path(), blocked, &result, &skip));
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+
+    QVERIFY(!result.changed);
+    QCOMPARE(result.shown.size(), 1);
+    const Message& shown = result.shown.front();
+    QVERIFY2(shown.text.contains(u"could not be written"), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(blocked), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(u"Nothing was changed"), qPrintable(shown.text));
     const QMap<QString, QByteArray> after = snapshot(dir.path());
     QCOMPARE(after.keys(), before.keys());
     for (auto it = before.begin(); it != before.end(); ++it)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +69,8 @@ private slots:
     void rewriteReplacesAllMatchesAndAppends();
     void failedRewriteChangesNothing();
     void uncommittedRewriteChangesNothing();
+    void severalFilesArePutBack_data();
+    void severalFilesArePutBack();
     void largeFileReadsAsLineByLine();
     void dateText_data();
     void dateText();
@@ -250,6 +254,54 @@ void tst_Store::uncommittedRewriteChangesNothing()
     // The file alone: an uncommitted rewrite puts neither its content nor the companion in place, and
     // leaves no temporary file.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList {FileName(DataFile::Categories)});
+}
+
+void tst_Store::severalFilesArePutBack_data()
+{
+    QTest::addColumn<QStringList>("missing"); // files absent before the change
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("all present, last file fails") << QStringList() << FileName(DataFile::Users);
+    QTest::newRow("no companions yet") << QStringList {CompanionName(DataFile::Users),
+        CompanionName(DataFile::Categories), CompanionName(DataFile::Accounts)}
+                                       << FileName(DataFile::Users);
+    QTest::newRow("no account file yet")
+        << QStringList {FileName(DataFile::Accounts), CompanionName(DataFile::Accounts)}
+        << CompanionName(DataFile::Categories);
+}
+
+// A rename that fails part-way: files replaced before it get their old bytes back, and files the change
+// created are removed again, so the directory holds exactly what it held before.
+void tst_Store::severalFilesArePutBack()
+{
+    QFETCH(QStringList, missing);
+    QFETCH(QString, failing);
+    for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts}) {
+        if (!missing.contains(FileName(file)))
+            writeBytes(m_store->path(file), lines({"bob~" + FileName(file) + "~", "carol~x~"}));
+        if (!missing.contains(CompanionName(file)))
+            writeBytes(m_store->companionPath(file), lines({"older~"}));
+    }
+    QMap<QString, QByteArray> before;
+    for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files))
+        before.insert(name, readBytes(m_dir->filePath(name)));
+
+    QStringList asked;
+    m_store->setReplaceCheck([&](const QString& path) {
+        asked << QFileInfo(path).fileName();
+        return !path.endsWith(u'/' + failing);
+    });
+    const StoreResult r = m_store->RewriteDataFiles(
+        {{DataFile::Users, dropBob}, {DataFile::Categories, dropBob}, {DataFile::Accounts, dropBob}});
+    QVERIFY(!r.ok());
+    QVERIFY(r.changedFiles.isEmpty());
+    QVERIFY2(r.error.contains(failing) && r.error.contains(u"Nothing was changed"), qPrintable(r.error));
+    QVERIFY(asked.contains(failing));
+
+    QMap<QString, QByteArray> after;
+    for (const QString& name : QDir(m_dir->path()).entryList(QDir::Files))
+        after.insert(name, readBytes(m_dir->filePath(name)));
+    QCOMPARE(after.keys(), before.keys());
+    QVERIFY(after == before);
 }
 
 void tst_Store::largeFileReadsAsLineByLine()
