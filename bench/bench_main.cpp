@@ -292,6 +292,24 @@ void BM_EditSave(benchmark::State& state)
     });
 }
 
+// An add reads the account file for an account of the same name before it appends.
+void BM_AddAccount(benchmark::State& state)
+{
+    AccountEntry entry {g_vault->categories[0], QStringLiteral("New account"), QStringLiteral("1234"),
+        QStringLiteral("me@example.com"), QStringLiteral("password"), QDate(2026, 1, 1), QDate(2027, 1, 1),
+        kToday, QStringLiteral("https://example.com"), QStringLiteral("notes")};
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(AddAccount(session, entry).succeeded(), s, "add failed");
+    });
+}
+
+void BM_DeleteUser(benchmark::State& state)
+{
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(DeleteUser(session.store(), kUser).succeeded(), s, "delete failed");
+    });
+}
+
 void BM_DeleteAccount(benchmark::State& state)
 {
     const int n = kOwnAccounts / 2;
@@ -541,7 +559,9 @@ TORVANEL_BENCH(BM_MainWindowFill)->Iterations(3);
 TORVANEL_BENCH(BM_CategoryClick)->Iterations(6);
 TORVANEL_BENCH(BM_HeaderSort)->Iterations(6);
 TORVANEL_BENCH(BM_EditSave)->Iterations(3);
+TORVANEL_BENCH(BM_AddAccount)->Iterations(3);
 TORVANEL_BENCH(BM_DeleteAccount)->Iterations(3);
+TORVANEL_BENCH(BM_DeleteUser)->Iterations(3);
 TORVANEL_BENCH(BM_DeleteCategory)->Iterations(3);
 TORVANEL_BENCH(BM_Import)->Iterations(3);
 TORVANEL_BENCH(BM_Export)->Iterations(3);
