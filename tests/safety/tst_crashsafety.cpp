@@ -267,6 +267,18 @@ void tst_CrashSafety::killedRewrites()
             allNew = allNew && now.data[i] == after.data[i];
         }
         (allOld ? endedOld : allNew ? endedNew : endedMixed) += 1;
+
+        // A change of several files stopped part-way is finished by the same command run again. A user
+        // whose deletion stopped part-way can still sign in, so the delete form accepts them again.
+        if (op != u"edit" && !allNew) {
+            if (op == u"deleteuser")
+                QVERIFY(SignIn(DataStore(trial), kUser, kPassword).succeeded());
+            QCOMPARE(runOperationNow(op, trial, exportPath), 0);
+            const Snapshot repeated = snapshot(trial);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(repeated.data[i] == after.data[i],
+                    qPrintable(FileName(kFiles[i]) + QStringLiteral(" after kill %1 and a repeat").arg(k)));
+        }
     }
     qInfo("%s: operation takes %lld us; %d of %d runs killed before their end; files afterwards: "
           "%d old, %d new, %d some old some new",
