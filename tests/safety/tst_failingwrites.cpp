@@ -192,8 +192,8 @@ void setModes(const QString& dir, QFile::Permissions files, QFile::Permissions d
 }
 
 // Runs the command in a child process as an unprivileged user: root writes anywhere, so a child of root
-// gives up its rights (to uid and gid 65534) first. The child sends back what it showed. skipUnless names
-// what the child must not be able to do for the case to mean anything (write the directory), or is empty.
+// gives up its rights (to uid and gid 65534) first. The child sends back what it showed. With
+// mustNotWriteDirectory the case is skipped when that user can still write the data directory.
 bool runUnprivileged(
     const QString& command, const QString& dir, bool mustNotWriteDirectory, Result* result, QString* skip)
 {
