@@ -3,7 +3,6 @@
 #include "common/Session.h"
 #include "editing/DeleteOperations.h"
 
-#include <QSet>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -20,10 +19,50 @@ QStringView fieldRun(const QList<QStringView>& fields, int first, int last)
     return QStringView(begin, fields[last].data() + fields[last].size() + 1);
 }
 
-QString folded(const QString& text)
+// URL and notes with the "~" ending each, found after the user id's "~" at shownEnd; empty for a
+// record that ends before them.
+QStringView hiddenRun(QStringView record, qsizetype shownEnd)
 {
-    return text.toCaseFolded();
+    qsizetype at = shownEnd;
+    for (int field = kShownFields; field < AccountField::Url; ++field) {
+        at = record.indexOf(kFieldEnd, at + 1);
+        if (at < 0)
+            return {};
+    }
+    const qsizetype begin = at + 1;
+    for (int field = AccountField::Url; field <= AccountField::Notes; ++field) {
+        at = record.indexOf(kFieldEnd, at + 1);
+        if (at < 0)
+            return {};
+    }
+    return record.sliced(begin, at + 1 - begin);
 }
+
+// Appends text with its letter case folded, character by character as QString::toCaseFolded() does,
+// with a quick way through plain ASCII, which is most of what is searched.
+void appendFolded(QString& to, QStringView text)
+{
+    const qsizetype at = to.size();
+    to.resize(at + text.size());
+    QChar* out = to.data() + at;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *out++ = QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 0x20 : u));
+        else
+            *out++ = QChar(QChar::toCaseFolded(u));
+    }
+}
+
+QString folded(QStringView text)
+{
+    QString out;
+    appendFolded(out, text);
+    return out;
+}
+
+// Categories are few: a short list is searched in place, without making a string of each record's name.
+constexpr qsizetype kCategoriesScanned = 32;
 
 } // namespace
 
@@ -34,29 +73,21 @@ struct AccountListReader
         AccountListRead out;
         AccountList& list = out.accounts;
         const QString& user = session.SignedInUser.id;
-        QSet<QString> categories; // one shared text per category name, not one per row
         out.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-            QList<QStringView> fields = OwnedFields(record.text, user, kAccountFields);
-            const bool searchable = !fields.isEmpty();
-            if (!searchable)
-                fields = OwnedFields(record.text, user, kShownFields);
+            const QList<QStringView> fields = OwnedFields(record.text, user, kShownFields);
             if (fields.isEmpty())
                 return;
-            const int id = int(list.m_accounts.size());
-            list.m_accounts.append(
-                AccountList::Account {{*categories.insert(fields[AccountField::Category].toString()),
-                    fields[AccountField::Name].toString(), fields[AccountField::Number].toString(),
-                    fields[AccountField::UserId].toString()}});
-            // Appended as they stand and folded all at once below: one pass instead of one per field.
-            if (searchable) {
-                list.m_accounts[id].segment = int(list.m_segmentStart.size());
-                list.m_segmentStart.append(list.m_folded.size());
-                list.m_segmentOwner.append(id);
-                list.m_folded += fieldRun(fields, AccountField::Name, AccountField::UserId);
-                list.m_folded += fieldRun(fields, AccountField::Url, AccountField::Notes);
-            }
+            const QStringView shown = fieldRun(fields, AccountField::Name, AccountField::UserId);
+            const QStringView hidden
+                = hiddenRun(record.text, shown.data() + shown.size() - 1 - record.text.data());
+            const int id = list.size();
+            AccountList::Account account;
+            account.category = list.categoryIndex(fields[AccountField::Category]);
+            list.setShown(account, shown, fields[AccountField::Name], fields[AccountField::Number]);
+            list.m_accounts.append(account);
+            if (!hidden.isEmpty())
+                list.addSegment(id, shown, hidden);
         });
-        list.m_folded = std::move(list.m_folded).toCaseFolded();
         return out;
     }
 };
@@ -66,14 +97,75 @@ AccountListRead ReadAccountList(const Session& session)
     return AccountListReader::read(session);
 }
 
+int AccountList::categoryIndex(QStringView name)
+{
+    if (m_categories.size() <= kCategoriesScanned) {
+        for (qsizetype i = m_categories.size() - 1; i >= 0; --i) {
+            if (m_categories[i] == name)
+                return int(i);
+        }
+        m_categories.append(name.toString());
+        if (m_categories.size() > kCategoriesScanned) {
+            for (qsizetype i = 0; i < m_categories.size(); ++i)
+                m_categoryIndex.insert(m_categories[i], int(i));
+        }
+        return int(m_categories.size() - 1);
+    }
+    const QString key = name.toString();
+    const auto found = m_categoryIndex.constFind(key);
+    if (found != m_categoryIndex.cend())
+        return found.value();
+    m_categories.append(key);
+    m_categoryIndex.insert(key, int(m_categories.size() - 1));
+    return int(m_categories.size() - 1);
+}
+
+void AccountList::setShown(Account& account, QStringView run, QStringView name, QStringView number)
+{
+    account.shown = m_shown.size();
+    account.nameSize = int(name.size());
+    account.numberSize = int(number.size());
+    account.userIdSize = int(run.size() - name.size() - number.size() - 3);
+    m_shown += run;
+}
+
+AccountRow AccountList::row(int id) const
+{
+    return {text(id, Category).toString(), text(id, Name).toString(), text(id, Number).toString(),
+        text(id, UserId).toString()};
+}
+
+QStringView AccountList::text(int id, int column) const
+{
+    const Account& account = m_accounts[id];
+    if (account.removed)
+        return {};
+    const QStringView shown(m_shown);
+    switch (column) {
+    case Category:
+        return m_categories[account.category];
+    case Name:
+        return shown.sliced(account.shown, account.nameSize);
+    case Number:
+        return shown.sliced(account.shown + account.nameSize + 1, account.numberSize);
+    case UserId:
+        return shown.sliced(account.shown + account.nameSize + account.numberSize + 2, account.userIdSize);
+    default:
+        return {};
+    }
+}
+
 QList<int> AccountList::inCategory(const QString& category) const
 {
     const bool all = category.isEmpty() || category == QLatin1String(kRootCategory);
+    const int wanted = all ? -1 : int(m_categories.indexOf(category));
     QList<int> ids;
+    if (!all && wanted < 0)
+        return ids;
     ids.reserve(all ? m_accounts.size() : 0);
     for (int id = 0; id < size(); ++id) {
         const Account& account = m_accounts[id];
-        if (!account.removed && (all || account.row.category == category))
+        if (!account.removed && (all || account.category == wanted))
             ids.append(id);
     }
     return ids;
@@ -85,7 +177,7 @@ QList<int> AccountList::search(QStringView text) const
     // No field holds "~", so a text with one matches nothing (and must not match across fields).
     if (text.isEmpty() || text.contains(kFieldEnd))
         return ids;
-    const QStringMatcher matcher(text.toString().toCaseFolded(), Qt::CaseSensitive);
+    const QStringMatcher matcher(folded(text), Qt::CaseSensitive);
     const qsizetype segments = m_segmentStart.size();
     qsizetype from = 0;
     for (;;) {
@@ -106,6 +198,21 @@ QList<int> AccountList::search(QStringView text) const
     return ids;
 }
 
+QStringView AccountList::hiddenSegment(int id) const
+{
+    const int segment = m_accounts[id].segment;
+    if (segment < 0)
+        return {};
+    const qsizetype begin = m_segmentStart[segment];
+    const qsizetype end = segment + 1 < m_segmentStart.size() ? m_segmentStart[segment + 1] : m_folded.size();
+    const QStringView texts = QStringView(m_folded).sliced(begin, end - begin);
+    // What follows the third field: URL and notes.
+    qsizetype at = -1;
+    for (int field = 0; field < 3; ++field)
+        at = texts.indexOf(kFieldEnd, at + 1);
+    return texts.sliced(at + 1);
+}
+
 void AccountList::addSegment(int id, QStringView shown, QStringView hidden)
 {
     Account& account = m_accounts[id];
@@ -114,24 +221,18 @@ void AccountList::addSegment(int id, QStringView shown, QStringView hidden)
     account.segment = int(m_segmentStart.size());
     m_segmentStart.append(m_folded.size());
     m_segmentOwner.append(id);
-    m_folded += shown.toString().toCaseFolded();
-    m_folded += hidden;
+    appendFolded(m_folded, shown);
+    appendFolded(m_folded, hidden);
 }
-
-namespace {
-
-QString shownSegment(const AccountRow& row)
-{
-    return JoinFields({row.name, row.number, row.userId});
-}
-
-} // namespace
 
 int AccountList::append(const AccountRow& row, const QString& url, const QString& notes)
 {
     const int id = size();
-    m_accounts.append(Account {row});
-    addSegment(id, shownSegment(row), folded(JoinFields({url, notes})));
+    Account account;
+    account.category = categoryIndex(row.category);
+    setShown(account, JoinFields({row.name, row.number, row.userId}), row.name, row.number);
+    m_accounts.append(account);
+    addSegment(id, QStringView(m_shown).sliced(account.shown), JoinFields({url, notes}));
     return id;
 }
 
@@ -139,27 +240,25 @@ void AccountList::update(int id, const AccountRow& row)
 {
     if (!contains(id))
         return;
-    // The URL and notes searched so far: what follows the third field of the old segment.
-    QString hidden = JoinFields({QString(), QString()});
-    if (const int old = m_accounts[id].segment; old >= 0) {
-        const qsizetype begin = m_segmentStart[old];
-        const qsizetype end = old + 1 < m_segmentStart.size() ? m_segmentStart[old + 1] : m_folded.size();
-        const QStringView segment = QStringView(m_folded).sliced(begin, end - begin);
-        qsizetype at = -1;
-        for (int field = 0; field < 3; ++field)
-            at = segment.indexOf(kFieldEnd, at + 1);
-        hidden = segment.sliced(at + 1).toString();
-    }
-    m_accounts[id].row = row;
-    addSegment(id, shownSegment(row), hidden);
+    // The URL and notes searched so far, or none for a record that was too short to search.
+    const QString hidden
+        = m_accounts[id].segment >= 0 ? hiddenSegment(id).toString() : JoinFields({QString(), QString()});
+    replace(id, row, hidden);
 }
 
 void AccountList::update(int id, const AccountRow& row, const QString& url, const QString& notes)
 {
     if (!contains(id))
         return;
-    m_accounts[id].row = row;
-    addSegment(id, shownSegment(row), folded(JoinFields({url, notes})));
+    replace(id, row, JoinFields({url, notes}));
+}
+
+void AccountList::replace(int id, const AccountRow& row, QStringView hidden)
+{
+    Account& account = m_accounts[id];
+    account.category = categoryIndex(row.category);
+    setShown(account, JoinFields({row.name, row.number, row.userId}), row.name, row.number);
+    addSegment(id, QStringView(m_shown).sliced(account.shown), hidden);
 }
 
 void AccountList::remove(int id)
@@ -171,5 +270,4 @@ void AccountList::remove(int id)
     if (account.segment >= 0)
         m_segmentOwner[account.segment] = -1;
     account.segment = -1;
-    account.row = {};
 }

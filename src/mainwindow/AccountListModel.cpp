@@ -4,24 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString& columnText(const AccountRow& row, int column)
-{
-    switch (column) {
-    case AccountListModel::NameColumn:
-        return row.name;
-    case AccountListModel::NumberColumn:
-        return row.number;
-    case AccountListModel::UserIdColumn:
-        return row.userId;
-    default:
-        return row.category;
-    }
-}
-
-} // namespace
-
 AccountListModel::AccountListModel(QObject* parent)
     : QAbstractTableModel(parent)
 { }
@@ -73,8 +55,9 @@ void AccountListModel::relist()
 int AccountListModel::rowOf(const QString& category, const QString& name) const
 {
     for (int row = 0; row < m_rows.size(); ++row) {
-        const AccountRow& shown = account(row);
-        if (shown.category == category && shown.name == name)
+        const int id = m_rows[row];
+        if (m_accounts.text(id, AccountList::Category) == category
+            && m_accounts.text(id, AccountList::Name) == name)
             return row;
     }
     return -1;
@@ -139,9 +122,7 @@ void AccountListModel::sort(int column, Qt::SortOrder order)
         persistentIds.append(m_rows[index.row()]);
 
     const auto less = [&](int a, int b) {
-        return columnText(m_accounts.row(a), column)
-                   .compare(columnText(m_accounts.row(b), column), Qt::CaseInsensitive)
-            < 0;
+        return m_accounts.text(a, column).compare(m_accounts.text(b, column), Qt::CaseInsensitive) < 0;
     };
     // Descending is ascending with the comparison turned round, so equal rows keep their order either way.
     if (order == Qt::AscendingOrder)
@@ -177,7 +158,7 @@ QVariant AccountListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return columnText(account(index.row()), index.column());
+        return m_accounts.text(m_rows[index.row()], index.column()).toString();
     return {};
 }
 

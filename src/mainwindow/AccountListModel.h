@@ -41,7 +41,7 @@ public:
     void clearRows();
 
     // The account shown in a row (0 <= row < rowCount()).
-    const AccountRow& account(int row) const { return m_accounts.row(m_rows[row]); }
+    AccountRow account(int row) const { return m_accounts.row(m_rows[row]); }
     // The row showing the account of that category and name (exact texts), or -1.
     int rowOf(const QString& category, const QString& name) const;
 

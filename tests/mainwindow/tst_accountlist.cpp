@@ -44,7 +44,8 @@ struct Fixture
             JoinFields({"alice", "Banking", "Short Bank", "77-1", "alice.short"}),
             record({"alice", "Shopping", "Grocer", "77", "shopper", "",
                 QString::fromUtf8("Loyalty card Ñandú")}),
-            record({"alice", "banking", "Credit Union", "CU-9", "aw", "http://cu.example.net", ""}),
+            record({"alice", "banking", "Credit Union", "CU-9", "aw", "http://cu.example.net",
+                QString::fromUtf8("Œuvre Škoda Ÿ")}),
             record({"Alice", "Banking", "Case Twin", "1", "alice.w", "", ""}),
         };
         for (const QString& r : records)
@@ -96,6 +97,7 @@ private slots:
     void sortKeepsTheSelectedRow();
     void changesAfterTheAccountForm();
     void emptyOrMissingFile();
+    void manyCategories();
 };
 
 void tst_AccountList::readKeepsOnlyTheUsersListableAccounts()
@@ -122,6 +124,8 @@ void tst_AccountList::search_data()
     QTest::newRow("second line of notes") << "second line" << QStringList {"Mail Home"};
     QTest::newRow("accented letters, letter case aside")
         << QString::fromUtf8("ÑANDÚ") << QStringList {"Grocer"};
+    QTest::newRow("Windows-1252 letters beyond Latin-1, letter case aside")
+        << QString::fromUtf8("œuvre škoda ÿ") << QStringList {"Credit Union"};
     QTest::newRow("every category, file order")
         << "example" << QStringList {"Big Bank", "Mail Home", "Credit Union"};
     QTest::newRow("one account matched by two fields, listed once") << "bank" << QStringList {"Big Bank"};
@@ -342,6 +346,38 @@ void tst_AccountList::emptyOrMissingFile()
     QCOMPARE(model.rowCount(), 0);
     model.setSearchText(QStringLiteral("a"));
     QCOMPARE(model.rowCount(), 0);
+}
+
+void tst_AccountList::manyCategories()
+{
+    // Past a few dozen categories the list looks names up by hash instead of one by one.
+    QTemporaryDir dir;
+    Session session(dir.path());
+    session.SignedInUser = {QStringLiteral("alice"), QStringLiteral("pw")};
+    QStringList records;
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 0; c < 50; ++c) {
+            records << record({"alice", QStringLiteral("Category %1").arg(c),
+                QStringLiteral("A%1-%2").arg(c).arg(round), "", "", "", ""});
+        }
+    }
+    const StoreResult written = session.store().AppendRecords({{DataFile::Accounts, records}});
+    QVERIFY(written.ok());
+    AccountListModel model;
+    QVERIFY(model.load(session, {}).ok());
+    QCOMPARE(model.rowCount(), 100);
+    for (int c = 0; c < 50; ++c) {
+        model.showCategory(QStringLiteral("Category %1").arg(c));
+        QCOMPARE(
+            names(model), (QStringList {QStringLiteral("A%1-0").arg(c), QStringLiteral("A%1-1").arg(c)}));
+        QCOMPARE(model.account(1).category, QStringLiteral("Category %1").arg(c));
+    }
+    model.appendAccount(AccountRow {"Category 49", "Late", "", ""});
+    model.appendAccount(AccountRow {"Category 50", "New", "", ""});
+    model.showCategory(QStringLiteral("Category 49"));
+    QCOMPARE(names(model), (QStringList {"A49-0", "A49-1", "Late"}));
+    model.showCategory(QStringLiteral("Category 50"));
+    QCOMPARE(names(model), QStringList {"New"});
 }
 
 QTEST_MAIN(tst_AccountList)
