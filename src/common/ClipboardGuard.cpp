@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -28,6 +29,8 @@ ClipboardGuard::ClipboardGuard(QObject* parent)
 
 ClipboardGuard::~ClipboardGuard()
 {
+    // Quietly: whoever shows the status may already be gone.
+    const QSignalBlocker quiet(this);
     clearNow();
 }
 

@@ -23,7 +23,7 @@ class ClipboardGuard : public QObject
     Q_OBJECT
 public:
     explicit ClipboardGuard(QObject* parent = nullptr);
-    ~ClipboardGuard() override; // clears a copy still held
+    ~ClipboardGuard() override; // clears a copy still held, without signals
 
     // The time a copy stays on the clipboard; 20 seconds unless a test shortens it.
     void setClearDelay(std::chrono::milliseconds delay) { m_delay = delay; }
@@ -36,7 +36,8 @@ public:
     // Clears the clipboard now if it still holds our copy; afterwards there is no copy to clear.
     void clearNow();
 
-    // True while the clipboard still holds the last copy and it has not been cleared.
+    // True while the clipboard still holds the last copy and it has not been cleared. The same text put
+    // back by a clipboard keeper counts as the copy; any other content is newer and is left alone.
     bool holdsCopy() const;
     QString what() const { return m_what; } // what the pending copy is, empty when none
     QDateTime clearsAt() const { return m_clearsAt; } // when the pending copy goes, invalid when none
