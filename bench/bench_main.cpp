@@ -12,6 +12,7 @@
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
+#include "mainwindow/AccountListModel.h"
 #include "mainwindow/frmMain.h"
 #include "reports/ReportConfig.h"
 #include "reports/ReportOperations.h"
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -262,6 +264,109 @@ void BM_HeaderSort(benchmark::State& state)
             QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
         QCoreApplication::processEvents();
     }
+}
+
+// --- the account list as a model and view, and its search ----------------------------------------
+
+// The list as the main window will hold it: a QTreeView over the model, shown like the window's list.
+struct ShownModelList
+{
+    Session session {g_vault->live};
+    AccountListModel model;
+    QTreeView view;
+    ShownModelList()
+    {
+        g_vault->signIn(session);
+        view.setRootIsDecorated(false);
+        view.setItemsExpandable(false);
+        view.setUniformRowHeights(true);
+        view.setAllColumnsShowFocus(true);
+        view.setModel(&model);
+        view.resize(900, 600);
+        showAndPaint(view);
+    }
+};
+
+void BM_AccountListRead(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    for (auto _ : state) {
+        const AccountListRead read = ReadAccountList(session);
+        check(read.read.ok() && read.accounts.size() == kOwnAccounts, state, "accounts not read");
+    }
+}
+
+void BM_AccountListModelFill(benchmark::State& state)
+{
+    ShownModelList shown;
+    for (auto _ : state) {
+        check(shown.model.load(shown.session, {}).ok(), state, "read failed");
+        QCoreApplication::processEvents();
+        check(shown.model.rowCount() == kOwnAccounts, state, "list not filled");
+    }
+}
+
+void BM_AccountListModelCategory(benchmark::State& state)
+{
+    ShownModelList shown;
+    shown.model.load(shown.session, {});
+    int next = 0;
+    for (auto _ : state) {
+        // From the accounts read at sign-in, without reading the file again.
+        const int index = next++ % 2 == 0 ? 2 : 3;
+        shown.model.showCategory(g_vault->categories[index]);
+        QCoreApplication::processEvents();
+        check(shown.model.rowCount() == (kOwnAccounts + 6 - index) / 7, state, "category not listed");
+    }
+}
+
+void BM_AccountListModelHeaderSort(benchmark::State& state)
+{
+    ShownModelList shown;
+    shown.model.load(shown.session, {});
+    for (auto _ : state) {
+        shown.model.sortByHeaderClick(1);
+        QCoreApplication::processEvents();
+    }
+}
+
+// One keystroke in the search box: the list shows the accounts of every category matching the new text.
+// Two texts of the same reach take turns, so that every keystroke lists anew.
+void searchKeystroke(benchmark::State& state, const QString& first, const QString& second, int expected)
+{
+    ShownModelList shown;
+    shown.model.load(shown.session, {});
+    int next = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        shown.model.setSearchText(next++ % 2 == 0 ? first : second);
+        QCoreApplication::processEvents();
+        rows = shown.model.rowCount();
+        check(expected < 0 || rows == expected, state, "unexpected rows found");
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_SearchKeystroke_EveryAccount(benchmark::State& state)
+{
+    searchKeystroke(state, QStringLiteral("e"), QStringLiteral("O"), kOwnAccounts);
+}
+
+void BM_SearchKeystroke_SomeAccounts(benchmark::State& state)
+{
+    // someone12, someone120..129, someone1200..1299, someone12000..12999
+    searchKeystroke(state, QStringLiteral("someone12"), QStringLiteral("SOMEONE13"), 1111);
+}
+
+void BM_SearchKeystroke_OneAccount(benchmark::State& state)
+{
+    searchKeystroke(state, QStringLiteral("account 012345"), QStringLiteral("Account 054321"), 1);
+}
+
+void BM_SearchKeystroke_NoAccount(benchmark::State& state)
+{
+    searchKeystroke(state, QStringLiteral("zzzq"), QStringLiteral("zzzr"), 0);
 }
 
 // --- rewrites ------------------------------------------------------------------------------------
@@ -528,15 +633,38 @@ int showForPeakMemory(const QString& directory)
     return 0;
 }
 
-void BM_PeakMemoryMainWindowShown(benchmark::State& state)
+// The same for the account list alone as a model and view: what the list part of the window costs
+// once the main window holds its accounts in the model.
+int showModelListForPeakMemory(const QString& directory)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Session session(directory);
+    session.SignedInUser = {kUser, kPassword};
+    if (!SignIn(session.store(), kUser, kPassword).succeeded())
+        return 1;
+    AccountListModel model;
+    if (!model.load(session, {}).ok() || model.rowCount() != kOwnAccounts)
+        return 1;
+    QTreeView view;
+    view.setRootIsDecorated(false);
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.resize(900, 600);
+    showAndPaint(view);
+    const qint64 shownMs = clock.elapsed();
+    std::printf("%ld %lld\n", peakResidentKb(), static_cast<long long>(shownMs));
+    return 0;
+}
+
+void peakMemory(benchmark::State& state, const char* mode)
 {
     double peakMb = 0;
     double shownMs = 0;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), g_vault->live});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), g_vault->live});
         const bool ran = child.waitForFinished(120000) && child.exitCode() == 0;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         check(ran && figures.size() == 2, state, "child failed");
@@ -549,6 +677,16 @@ void BM_PeakMemoryMainWindowShown(benchmark::State& state)
     state.counters["shown_ms"] = shownMs;
 }
 
+void BM_PeakMemoryMainWindowShown(benchmark::State& state)
+{
+    peakMemory(state, "--peak-memory");
+}
+
+void BM_PeakMemoryModelListShown(benchmark::State& state)
+{
+    peakMemory(state, "--peak-memory-model");
+}
+
 } // namespace
 
 #define TORVANEL_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -558,6 +696,14 @@ TORVANEL_BENCH(BM_SignInAndMainWindowShown)->Iterations(3);
 TORVANEL_BENCH(BM_MainWindowFill)->Iterations(3);
 TORVANEL_BENCH(BM_CategoryClick)->Iterations(6);
 TORVANEL_BENCH(BM_HeaderSort)->Iterations(6);
+TORVANEL_BENCH(BM_AccountListRead)->Iterations(5);
+TORVANEL_BENCH(BM_AccountListModelFill)->Iterations(5);
+TORVANEL_BENCH(BM_AccountListModelCategory)->Iterations(6);
+TORVANEL_BENCH(BM_AccountListModelHeaderSort)->Iterations(6);
+TORVANEL_BENCH(BM_SearchKeystroke_EveryAccount)->Iterations(10);
+TORVANEL_BENCH(BM_SearchKeystroke_SomeAccounts)->Iterations(10);
+TORVANEL_BENCH(BM_SearchKeystroke_OneAccount)->Iterations(10);
+TORVANEL_BENCH(BM_SearchKeystroke_NoAccount)->Iterations(10);
 TORVANEL_BENCH(BM_EditSave)->Iterations(3);
 TORVANEL_BENCH(BM_AddAccount)->Iterations(3);
 TORVANEL_BENCH(BM_DeleteAccount)->Iterations(3);
@@ -572,6 +718,7 @@ TORVANEL_BENCH(BM_Limit_HexDecodeAndOneEvpCall)->Iterations(5);
 TORVANEL_BENCH(BM_Limit_OneEvpCall)->Iterations(5);
 TORVANEL_BENCH(BM_ReadFileBytes)->Iterations(5);
 TORVANEL_BENCH(BM_PeakMemoryMainWindowShown)->Iterations(1);
+TORVANEL_BENCH(BM_PeakMemoryModelListShown)->Iterations(1);
 
 int main(int argc, char** argv)
 {
@@ -580,6 +727,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--peak-memory") == 0)
         return showForPeakMemory(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--peak-memory-model") == 0)
+        return showModelListForPeakMemory(QString::fromLocal8Bit(argv[2]));
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "mainwindow/AccountList.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+class Session;
+struct AccountEntry;
+
+// The main window's account list as a model for a QTreeView: four columns (Category Name, Account Name,
+// Account No, User Id), one row per listed account. It lists a category or, while a search text is set,
+// the accounts of every category that match it. Rows come in file order until sorted.
+//
+// Wiring: load() when the tree is filled or a node is clicked; setSearchText() from the search box;
+// header clicks to sortByHeaderClick() (sorting disabled on the view); account(row) gives Edit, Delete
+// and Copy the category and name that find the account in the file.
+class AccountListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { CategoryColumn, NameColumn, NumberColumn, UserIdColumn, ColumnCount };
+
+    explicit AccountListModel(QObject* parent = nullptr);
+
+    // Reads the signed-in user's accounts from the file (once), keeps all of them for search, and lists
+    // those of category: whole name, letter case significant; empty or the root's name for all.
+    StoreResult load(const Session& session, const QString& category);
+    // Lists another category from the accounts read last, without reading the file.
+    void showCategory(const QString& category);
+    const QString& category() const { return m_category; }
+
+    // A non-empty text lists the matching accounts of every category (see AccountList::search); an empty
+    // one lists the category again. load() and showCategory() keep the search text.
+    void setSearchText(const QString& text);
+    const QString& searchText() const { return m_searchText; }
+    bool isSearching() const { return !m_searchText.isEmpty(); }
+
+    // Empties the list (a deleted category); the accounts read are kept for search.
+    void clearRows();
+
+    // The account shown in a row (0 <= row < rowCount()).
+    AccountRow account(int row) const { return m_accounts.row(m_rows[row]); }
+    // The row showing the account of that category and name (exact texts), or -1.
+    int rowOf(const QString& category, const QString& name) const;
+
+    // After the account form: a new account goes at the end of the list, whatever it lists; a changed
+    // one keeps its row. Without url and notes the search keeps what it knew of them.
+    void appendAccount(const AccountRow& row, const QString& url = {}, const QString& notes = {});
+    void appendAccount(const AccountEntry& entry);
+    void updateAccount(int row, const AccountRow& texts);
+    void updateAccount(int row, const AccountEntry& entry);
+    // After Delete Account: the row and its account go.
+    void removeAccount(int row);
+
+    // A header click: the direction, one for the whole list, flips (the list starts ascending, so the
+    // first click sorts descending), then rows are ordered by that column's texts, letter case aside.
+    // Returns the new direction, for the header's sort indicator.
+    Qt::SortOrder sortByHeaderClick(int column);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Orders the rows by column in that direction; rows with equal texts keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<int> listedIds() const;
+    void relist();
+
+    AccountList m_accounts;
+    QList<int> m_rows; // account ids in row order
+    QString m_category;
+    QString m_searchText;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
