@@ -9,6 +9,7 @@
 #include "store/Records.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +80,7 @@ private slots:
     void typedDates_data();
     void typedDates();
     void lastUpdatedIsShownOnly();
+    void calendarAndArrowsPickDates();
     void editOfVanishedAccountChangesNothing();
     void closedIsEmittedHoweverTheFormCloses();
     void addCategoryForm();
@@ -434,6 +436,34 @@ void tst_EditingForms::lastUpdatedIsShownOnly()
 
     click(&form, "OkButton");
     QCOMPARE(f.records(DataFile::Accounts).value(0).split(u'~').value(8), QStringLiteral("3/15/2026"));
+}
+
+void tst_EditingForms::calendarAndArrowsPickDates()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = kAddAccountsMode;
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* expiry = control<DatePicker>(&form, "ExpiryDt");
+    expiry->setFocus();
+
+    QTest::keyClick(expiry, Qt::Key_Up);
+    QCOMPARE(expiry->date(), QDate(2026, 3, 16));
+    QTest::keyClick(expiry, Qt::Key_Down);
+    QTest::keyClick(expiry, Qt::Key_Down);
+    QCOMPARE(expiry->date(), QDate(2026, 3, 14));
+
+    QTest::keyClick(expiry, Qt::Key_Down, Qt::AltModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    auto* calendar = popup->findChild<QCalendarWidget*>();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 14));
+    emit calendar->clicked(QDate(2027, 7, 4));
+    QCOMPARE(expiry->text(), QStringLiteral("7/4/2027"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void tst_EditingForms::editOfVanishedAccountChangesNothing()
