@@ -10,8 +10,8 @@ class QWidget;
 //
 // Each form is a dialog window of its own, without a parent widget, so that disabling the owner leaves
 // the form usable. It is made transient for the owner (owned by it), so a window manager keeps it above
-// the owner: a click on the disabled owner does not bury it. It is deleted when it
-// closes, and closeAll() closes every form still open, discarding whatever was typed in it.
+// the owner: a click on the disabled owner does not bury it. It is deleted when it closes, and
+// closeAll() closes every form still open, discarding whatever was typed in it.
 class SecondaryForms
 {
 public:

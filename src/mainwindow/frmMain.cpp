@@ -41,9 +41,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <functional>
-
 #include <array>
+#include <functional>
 
 namespace {
 
