@@ -68,6 +68,7 @@ void DatePicker::showCalendar()
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     auto* calendar = new QCalendarWidget(menu);
+    calendar->setAccessibleName(tr("Calendar"));
     calendar->setDateRange(minimumDate(), maximumDate());
     calendar->setSelectedDate(date().isValid() ? date() : QDate::currentDate());
     calendar->setGridVisible(true);

@@ -23,7 +23,8 @@ public:
     // Shows the date only: nothing can be typed or picked.
     void setDisplayOnly(bool displayOnly);
 
-    static QDate minimumDate() { return QDate(100, 1, 1); }
+    // Every date that date text can hold: a four-digit year from 1.
+    static QDate minimumDate() { return QDate(1, 1, 1); }
     static QDate maximumDate() { return QDate(9999, 12, 31); }
 
 public slots:

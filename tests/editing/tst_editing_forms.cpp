@@ -340,6 +340,10 @@ void tst_EditingForms::typedDates_data()
                               << "1/2/0100"
                               << "1/2/0100"
                               << "1/2/0100";
+    QTest::newRow("first year") << "click"
+                                << "1/1/0001"
+                                << "1/1/0001"
+                                << "1/1/0001";
     QTest::newRow("letters are not taken") << "click"
                                            << "abc"
                                            << "3/15/2026"
