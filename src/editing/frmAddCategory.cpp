@@ -26,6 +26,7 @@ frmAddCategory::frmAddCategory(Session& session, MessageService& messages, QWidg
     , m_session(session)
     , m_messages(messages)
 {
+    setObjectName(QStringLiteral("frmAddCategory"));
     setWindowTitle(tr("Add Category"));
 
     ui->Category = new QLabel(tr("New Category Name"), this);

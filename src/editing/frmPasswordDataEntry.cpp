@@ -4,10 +4,10 @@
 #include "common/FormSupport.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
+#include "editing/DatePicker.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,9 +18,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace {
+#include <optional>
 
-const QString kDisplayFormat = QStringLiteral("M/d/yyyy");
+namespace {
 
 template<typename T>
 T* named(QWidget* parent, const char* name)
@@ -37,13 +37,25 @@ QLabel* caption(QWidget* parent, const char* name, const QString& text)
     return label;
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name)
+// Names the picker in the refusal of a text that is not a date.
+struct DateBox
 {
-    auto* picker = named<QDateEdit>(parent, name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(kDisplayFormat);
-    picker->setMinimumDate(QDate(100, 1, 1)); // stored dates may be far in the past
-    return picker;
+    DatePicker* picker;
+    const char* caption;
+};
+
+std::optional<Outcome> refuseNonDate(std::initializer_list<DateBox> boxes)
+{
+    for (const DateBox& box : boxes) {
+        if (!box.picker->date().isValid())
+            return Outcome::refused({QStringLiteral("Account"),
+                                        QObject::tr("%1 \"%2\" is not a date. Please type the date as "
+                                                    "month/day/year, for example 6/1/2026, or pick it "
+                                                    "from the calendar.")
+                                            .arg(QObject::tr(box.caption), box.picker->text())},
+                box.picker->objectName());
+    }
+    return std::nullopt;
 }
 
 // The notes as typed: the raw text keeps non-breaking spaces, which plain text would turn into spaces.
@@ -64,9 +76,9 @@ struct frmPasswordDataEntry::Ui
     QLineEdit* AccountNoText;
     QLineEdit* UserIdText;
     QLineEdit* PasswordText;
-    QDateEdit* AddedOnDate;
-    QDateEdit* ExpiryDt;
-    QDateEdit* LastUpdatedDt;
+    DatePicker* AddedOnDate;
+    DatePicker* ExpiryDt;
+    DatePicker* LastUpdatedDt;
     QLineEdit* URLText;
     QPlainTextEdit* NotesText;
     QPushButton* OkButton;
@@ -86,9 +98,10 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     AccountNoText = named<QLineEdit>(form, "AccountNoText");
     UserIdText = named<QLineEdit>(form, "UserIdText");
     PasswordText = named<QLineEdit>(form, "PasswordText"); // shown as typed, by design
-    AddedOnDate = datePicker(form, "AddedOnDate");
-    ExpiryDt = datePicker(form, "ExpiryDt");
-    LastUpdatedDt = datePicker(form, "LastUpdatedDt");
+    AddedOnDate = named<DatePicker>(form, "AddedOnDate");
+    ExpiryDt = named<DatePicker>(form, "ExpiryDt");
+    LastUpdatedDt = named<DatePicker>(form, "LastUpdatedDt");
+    LastUpdatedDt->setDisplayOnly(true); // a save records its own day, whatever this shows
     URLText = named<QLineEdit>(form, "URLText");
     NotesText = named<QPlainTextEdit>(form, "NotesText");
     NotesText->setTabChangesFocus(true);
@@ -160,6 +173,7 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     , m_messages(messages)
     , m_adding(IsAddMode(session))
 {
+    setObjectName(QStringLiteral("frmPasswordDataEntry"));
     setWindowTitle(tr("Password Account Entry"));
     ui->setup(this);
     connect(ui->OkButton, &QPushButton::clicked, this, &frmPasswordDataEntry::save);
@@ -219,6 +233,15 @@ void frmPasswordDataEntry::loadForEditing()
 
 void frmPasswordDataEntry::save()
 {
+    if (const auto refused
+        = refuseNonDate({{ui->AddedOnDate, "Effective Date"}, {ui->ExpiryDt, "Expiry Date"}})) {
+        m_messages.show(refused->message);
+        focusControl(this, refused->focus);
+        // Ready to be typed over.
+        if (auto* picker = findChild<QLineEdit*>(refused->focus))
+            picker->selectAll();
+        return;
+    }
     AccountEntry entry;
     entry.category = ui->CategoryList->currentText();
     entry.name = ui->AccountNameText->text();
@@ -227,26 +250,31 @@ void frmPasswordDataEntry::save()
     entry.password = ui->PasswordText->text();
     entry.effective = ui->AddedOnDate->date();
     entry.expiry = ui->ExpiryDt->date();
-    entry.lastUpdated = ui->LastUpdatedDt->date();
     entry.url = ui->URLText->text();
     entry.notes = notesText(ui->NotesText);
 
     const Outcome outcome = m_adding ? AddAccount(m_session, entry)
                                      : ChangeAccount(m_session, m_editCategory, m_editAccount, entry);
-    m_messages.show(outcome.message);
     if (!outcome.succeeded()) {
+        m_messages.show(outcome.message);
         focusControl(this, outcome.focus);
         return;
     }
     if (m_adding) {
+        m_messages.show(outcome.message);
         emit accountAdded(entry.row());
+        clearEntry();
     } else {
-        // The row now shows the saved names, and the next save must find the account under them.
+        // The row shows the change before the message does, and the next save finds the account under
+        // the names the row now shows.
         m_editCategory = entry.category;
         m_editAccount = entry.name;
         emit accountChanged(entry.row());
+        m_messages.show(outcome.message);
+        // The form goes on showing the account as saved: cleared, it would look like a new entry, and
+        // what was typed into it next would overwrite this account.
+        ui->LastUpdatedDt->setDate(m_session.today());
     }
-    clearEntry();
     ui->AccountNameText->setFocus(Qt::OtherFocusReason);
 }
 

@@ -10,7 +10,8 @@ class MessageService;
 class Session;
 
 // Adds accounts (Session::EntryMode "Add_Accounts") or changes the one opened from the main window's
-// list (any other mode; Session::SelectedCategory and SelectedAccount name it).
+// list (any other mode; Session::SelectedCategory and SelectedAccount name it). Adding clears the entry
+// after each save; changing keeps showing the account as saved, tied to the same row.
 class frmPasswordDataEntry : public QWidget
 {
     Q_OBJECT
@@ -20,7 +21,7 @@ public:
 
 signals:
     void accountAdded(const AccountRow& row); // append this row to the main list
-    void accountChanged(const AccountRow& row); // update the row opened for editing
+    void accountChanged(const AccountRow& row); // update the row opened for editing (before the message)
     void closed(); // however the form closes
 
 protected:

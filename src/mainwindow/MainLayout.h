@@ -19,3 +19,9 @@ int ClampTreeWidth(int x, int windowWidth, int edge);
 
 // True when enough of the window lies on one of the screens for the user to reach it again.
 bool PlacementReachable(const QRect& frame, const QList<QRect>& screens);
+
+// Where the main window opens, its frame included, for a saved placement and the screens' available
+// areas: the saved placement when the user can reach it, else the fallback; either one made to fit
+// into the area of the screen it is on when it is larger (a placement saved at another scale factor
+// or on a larger screen).
+QRect RestoredPlacement(const QRect& saved, const QRect& fallback, const QList<QRect>& areas);

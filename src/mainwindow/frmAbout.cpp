@@ -41,8 +41,8 @@ frmAbout::frmAbout(QWidget* parent)
     lblTitle->setFont(titleFont);
 
     auto* lblVersion
-        = new QLabel(tr("Made by the Torvanel developers. Keeps each person's accounts and passwords in an "
-                        "enciphered vault of their own."),
+        = new QLabel(tr("Made by the Torvanel developers. Keeps each person's accounts and passwords "
+                        "apart, behind their own master password, in enciphered files."),
             this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setWordWrap(true);
@@ -52,10 +52,17 @@ frmAbout::frmAbout(QWidget* parent)
     line2->setFrameShape(QFrame::HLine);
     line2->setFrameShadow(QFrame::Sunken);
 
+    // What the encipherment is worth, said plainly: the key is the same in every copy of the program.
     auto* lblDisclaimer = new QLabel(
-        tr("Warning: this program is provided as is, without warranty of any kind. You alone are "
-           "responsible for keeping your master password and backups of your data; a forgotten "
-           "master password cannot be recovered."),
+        tr("Warning: this program is provided as is, without warranty of any kind. A forgotten master "
+           "password cannot be recovered through the program, so keep it, and backups of your data, "
+           "safe yourself.\n\n"
+           "The data files and backup files are enciphered with a key that is built into every copy of "
+           "this program, not with your master password. The encipherment protects against a casual "
+           "look at the files. It does not protect against anyone who has the files and a copy of the "
+           "program: they can read every account and password in them. What keeps the files from "
+           "others is the protection of the files themselves: the permissions of your user account "
+           "and the encryption of your disk."),
         this);
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->setWordWrap(true);

@@ -42,6 +42,7 @@
 #include <QWindow>
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -127,6 +128,25 @@ QTreeWidgetItem* accountItem(const AccountRow& row)
     return new AccountItem({row.category, row.name, row.number, row.userId});
 }
 
+// The category tree. Only the user chooses a node, by a click or by moving to it with the keyboard;
+// the current node that the tree sets itself when it first takes the focus chooses nothing.
+class CategoryTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> movedByKeyboard;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        QTreeWidgetItem* before = currentItem();
+        QTreeWidget::keyPressEvent(event);
+        QTreeWidgetItem* now = currentItem();
+        if (now && now != before && movedByKeyboard)
+            movedByKeyboard(now);
+    }
+};
+
 } // namespace
 
 frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
@@ -149,7 +169,11 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     rebuildTreeAndList();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The forms tell this window when they close; they must do so while it is whole.
+    m_forms.closeAll();
+}
 
 void frmMain::buildControls()
 {
@@ -176,7 +200,9 @@ void frmMain::buildControls()
     imgSplitter->setOpaqueResize(false);
     imgSplitter->setChildrenCollapsible(false);
 
-    tvTreeView = new QTreeWidget(imgSplitter);
+    auto* categoryTree = new CategoryTree(imgSplitter);
+    categoryTree->movedByKeyboard = [this](QTreeWidgetItem* node) { listNode(node); };
+    tvTreeView = categoryTree;
     tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
     tvTreeView->setHeaderHidden(true);
     tvTreeView->setColumnCount(1);
@@ -244,22 +270,12 @@ void frmMain::buildControls()
     setMinimumWidth(TwipsToPixels(kMinimumMainWidth, this));
 
     imgSplitter->installEventFilter(this);
-    tvTreeView->viewport()->installEventFilter(this);
     connect(imgSplitter, &QSplitter::splitterMoved, this, [this](int pos) {
         int x = pos;
         SizeControls(x);
     });
-    connect(tvTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_quietTree && current)
-            listNode(current);
-    });
-    // A click on the node that is already current lists it again; other clicks list through the
-    // change of current node above, as the keyboard does.
-    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        if (node == m_pressedCurrent)
-            listNode(node);
-        m_pressedCurrent = nullptr;
-    });
+    // Every click lists, the node already chosen included (the file is read again).
+    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { listNode(node); });
     connect(lvListView->header(), &QHeaderView::sectionClicked, this, &frmMain::sortByColumn);
     connect(lvListView, &QTreeWidget::itemDoubleClicked, this,
         [this](QTreeWidgetItem* row) { editAccount(row); });
@@ -371,17 +387,72 @@ void frmMain::restorePlacement()
     const double width = twips("MainWidth", kDefaultMainWidth);
     const double height = twips("MainHeight", kDefaultMainHeight);
 
-    QRect frame(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
+    // The placement is the window's outer rectangle, its frame and title bar included.
+    const QRect saved(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
         TwipsToPixels(height, this));
-    QList<QRect> screens;
+    const QRect fallback(TwipsToPixels(kDefaultMainLeft, this), TwipsToPixels(kDefaultMainTop, this),
+        TwipsToPixels(kDefaultMainWidth, this), TwipsToPixels(kDefaultMainHeight, this));
+    QList<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.append(screen->geometry());
-    // A placement saved on a monitor that has since gone would open the window out of reach.
-    if (!PlacementReachable(frame, screens))
-        frame = QRect(TwipsToPixels(kDefaultMainLeft, this), TwipsToPixels(kDefaultMainTop, this),
-            TwipsToPixels(kDefaultMainWidth, this), TwipsToPixels(kDefaultMainHeight, this));
-    move(frame.topLeft());
-    resize(frame.size());
+        areas.append(screen->availableGeometry());
+    m_placement = RestoredPlacement(saved, fallback, areas);
+    m_placementPending = true;
+    // A window places its frame where it is moved; its size leaves the frame out, and the frame's
+    // size is known only once the window is shown (fitFrame).
+    move(m_placement.topLeft());
+    resize(m_placement.size());
+}
+
+void frmMain::fitFrame()
+{
+    const QWindow* handle = windowHandle();
+    if (!handle || !isVisible())
+        return;
+    const QMargins margins = handle->frameMargins();
+    const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    if (extra == m_frameExtra)
+        return;
+    m_frameExtra = extra;
+    // The least width is that of the whole window.
+    setMinimumWidth(qMax(1, TwipsToPixels(kMinimumMainWidth, this) - extra.width()));
+    if (m_placementPending && !extra.isNull()) {
+        m_placementPending = false;
+        if (!isMaximized() && !isFullScreen() && !isMinimized()) {
+            resize(m_placement.size() - extra);
+            move(m_placement.topLeft());
+        }
+    }
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitFrame();
+}
+
+// A click on this window while a form keeps it disabled hands the keyboard back to that form.
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || isEnabled()
+        || QApplication::activeModalWidget())
+        return;
+    const QList<QWidget*> open = m_forms.openForms();
+    if (!open.isEmpty())
+        SecondaryForms::bringToFront(open.last());
+}
+
+// The window manager adds its frame after the window is shown; the window is moved then.
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    fitFrame();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fitFrame();
 }
 
 void frmMain::saveSettings()
@@ -392,10 +463,11 @@ void frmMain::saveSettings()
         settings->setValue(QString::fromLatin1(key), QString::number(qRound(PixelsToTwips(pixels, this))));
     };
     if (!isMinimized()) {
-        save("MainLeft", pos().x());
-        save("MainTop", pos().y());
-        save("MainWidth", width());
-        save("MainHeight", height());
+        const QRect frame = frameGeometry();
+        save("MainLeft", frame.x());
+        save("MainTop", frame.y());
+        save("MainWidth", frame.width());
+        save("MainHeight", frame.height());
     }
     // The list always shows as a report.
     settings->setValue(QStringLiteral("ViewMode"), QStringLiteral("3"));
@@ -410,11 +482,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::closeOtherForms()
 {
-    for (qsizetype i = m_openForms.size() - 1; i >= 0; --i) {
-        if (QWidget* form = m_openForms.value(i))
-            form->close();
-    }
-    m_openForms.clear();
+    m_forms.closeAll();
     // Forms opened beside the sign-in screen (new user, delete user) end with the program too.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
@@ -427,7 +495,8 @@ void frmMain::closeOtherForms()
 
 void frmMain::SizeControls(int& x)
 {
-    x = ClampTreeWidth(x, width(), TwipsToPixels(kSplitEdge, this));
+    // Measured, like the placement, on the whole window with its frame.
+    x = ClampTreeWidth(x, frameGeometry().width(), TwipsToPixels(kSplitEdge, this));
     m_treeWidth = x;
     const int handle = imgSplitter->handleWidth();
     const int listWidth = qMax(0, imgSplitter->width() - handle - x);
@@ -447,8 +516,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         // The window's own resize reaches the split here, once its new size is known.
         int x = m_treeWidth;
         SizeControls(x);
-    } else if (watched == tvTreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
-        m_pressedCurrent = tvTreeView->currentItem();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -466,13 +533,11 @@ void frmMain::rebuildTreeAndList()
 {
     m_editedRow = nullptr;
     fillTree();
-    fillList(QString());
+    fillList(std::nullopt);
 }
 
 void frmMain::fillTree()
 {
-    m_quietTree = true;
-    const auto quietAgain = qScopeGuard([this] { m_quietTree = false; });
     tvTreeView->clear();
     auto* root = new QTreeWidgetItem(QStringList {kRootText});
     root->setData(0, Qt::UserRole, kRootKey);
@@ -495,10 +560,9 @@ void frmMain::fillTree()
         m_messages.show(StoreFailure(QString(), read.error));
 }
 
-void frmMain::fillList(const QString& category)
+void frmMain::fillList(const std::optional<QString>& category)
 {
-    // An empty category, or one named like the root, lists every account of the user.
-    const bool all = category.isEmpty() || category == kRootText;
+    const bool all = !category.has_value();
     const QString& user = m_session.SignedInUser.id;
     QList<QTreeWidgetItem*> rows;
     QSet<QString> categories; // one shared text per category name, not one per row
@@ -507,7 +571,7 @@ void frmMain::fillList(const QString& category)
         const QList<QStringView> fields = OwnedFields(record.text, user, AccountField::UserId + 1);
         if (fields.isEmpty())
             return;
-        if (!all && fields[AccountField::Category] != category)
+        if (!all && fields[AccountField::Category] != *category)
             return;
         rows.append(new AccountItem(
             {categoryText(fields[AccountField::Category]), fields[AccountField::Name].toString(),
@@ -523,9 +587,12 @@ void frmMain::fillList(const QString& category)
 
 void frmMain::listNode(QTreeWidgetItem* node)
 {
-    m_session.SelectedCategory = node->text(0);
+    const QString text = node->text(0);
+    m_session.SelectedCategory = text;
     m_editedRow = nullptr;
-    fillList(node->text(0));
+    // The root, and a category named like it, list every account; any other node, the empty name
+    // included, lists the accounts of exactly its name.
+    fillList(text == kRootText ? std::nullopt : std::optional<QString>(text));
 }
 
 void frmMain::sortByColumn(int column)
@@ -566,42 +633,12 @@ void frmMain::addCategoryNode(const QString& name)
 
 // --- commands --------------------------------------------------------------------------------
 
-void frmMain::showSecondaryForm(QWidget* form)
-{
-    // The form is a window of its own so that disabling this one leaves it usable; it stays above
-    // this window and is closed with it.
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->setWindowFlag(Qt::Window);
-    m_openForms.removeAll(nullptr);
-    m_openForms.append(form);
-    form->winId();
-    if (QWindow* own = windowHandle(); own && form->windowHandle())
-        form->windowHandle()->setTransientParent(own);
-    // Forms that choose no place of their own open over the middle of this window.
-    if (!form->testAttribute(Qt::WA_Moved)) {
-        if (!form->testAttribute(Qt::WA_Resized))
-            form->adjustSize();
-        QRect place = form->frameGeometry();
-        place.moveCenter(frameGeometry().center());
-        if (const QScreen* screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveLeft(
-                qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
-            place.moveTop(qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
-        }
-        form->move(place.topLeft());
-    }
-    form->show();
-    form->raise();
-    form->activateWindow();
-}
-
 void frmMain::changePassword()
 {
     setEnabled(false);
     auto* form = new frmChangePassword(m_session, m_messages);
     connect(form, &frmChangePassword::closed, this, [this] { setEnabled(true); });
-    showSecondaryForm(form);
+    m_forms.open(form);
 }
 
 void frmMain::addAccount()
@@ -611,7 +648,7 @@ void frmMain::addAccount()
     auto* form = new frmPasswordDataEntry(m_session, m_messages);
     connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
-    showSecondaryForm(form);
+    m_forms.open(form);
 }
 
 void frmMain::editAccount(QTreeWidgetItem* row)
@@ -628,7 +665,7 @@ void frmMain::editAccount(QTreeWidgetItem* row)
     connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
     connect(form, &frmPasswordDataEntry::accountChanged, this, &frmMain::updateEditedRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
-    showSecondaryForm(form);
+    m_forms.open(form);
 }
 
 void frmMain::addCategory()
@@ -637,7 +674,7 @@ void frmMain::addCategory()
     auto* form = new frmAddCategory(m_session, m_messages);
     connect(form, &frmAddCategory::categoryAdded, this, &frmMain::addCategoryNode);
     connect(form, &frmAddCategory::closed, this, [this] { setEnabled(true); });
-    showSecondaryForm(form);
+    m_forms.open(form);
 }
 
 void frmMain::showAbout()
@@ -645,7 +682,7 @@ void frmMain::showAbout()
     setEnabled(false);
     auto* form = new frmAbout;
     connect(form, &frmAbout::closed, this, [this] { setEnabled(true); });
-    showSecondaryForm(form);
+    m_forms.open(form);
 }
 
 void frmMain::deleteCategory()
@@ -655,8 +692,8 @@ void frmMain::deleteCategory()
 
     const QList<QTreeWidgetItem*> selected = tvTreeView->selectedItems();
     QTreeWidgetItem* node = selected.value(0);
-    // The root is told apart by its key, so a category the user named like it can still go.
-    if (!node || isRoot(node)) {
+    // Told by the text: a category named like the root is refused as the root is, before any question.
+    if (!node || node->text(0) == kRootText) {
         m_messages.show(SelectCategoryMessage());
         return;
     }
@@ -668,9 +705,7 @@ void frmMain::deleteCategory()
     if (!outcome.succeeded())
         return;
 
-    m_quietTree = true;
     delete node;
-    m_quietTree = false;
     m_editedRow = nullptr;
     lvListView->clear();
 }
@@ -720,7 +755,7 @@ void frmMain::showHelp()
     if (m_help)
         m_help->close();
     m_help = new HelpWindow(std::move(archive));
-    showSecondaryForm(m_help);
+    m_forms.open(m_help);
 }
 
 void frmMain::printScreen()
@@ -743,10 +778,10 @@ void frmMain::importData()
 
 void frmMain::openPasswordExpiryReport()
 {
-    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, this);
+    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms);
 }
 
 void frmMain::openAccountUpdatedReport()
 {
-    OpenAccountUpdateReport(m_session, m_messages, *m_printers, this);
+    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QList>
+#include "common/SecondaryForms.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
 #include <memory>
+#include <optional>
 
 class FileDialogService;
 class HelpWindow;
@@ -45,12 +47,19 @@ public:
     void setPrinters(PrinterProvider& printers) { m_printers = &printers; }
 
     // Lays out tree and list for a tree width of x pixels; x is first kept 1500 twips away from
-    // both window edges, in place.
+    // both edges of the window (its frame included), in place.
     void SizeControls(int& x);
+
+    // The forms opened from this window (account entry, add category, reports, About...).
+    SecondaryForms& secondaryForms() { return m_forms; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void printScreen();
@@ -64,11 +73,12 @@ private:
     void buildMenus();
     void buildToolBar();
     void restorePlacement();
+    void fitFrame();
     void saveSettings();
     void closeOtherForms();
 
     void fillTree();
-    void fillList(const QString& category);
+    void fillList(const std::optional<QString>& category); // every account of the user when none
     void listNode(QTreeWidgetItem* node);
     void sortByColumn(int column);
 
@@ -85,7 +95,6 @@ private:
     void appendAccountRow(const AccountRow& row);
     void updateEditedRow(const AccountRow& row);
     void addCategoryNode(const QString& name);
-    void showSecondaryForm(QWidget* form);
     void updateClock();
 
     Session& m_session;
@@ -110,9 +119,12 @@ private:
 
     int m_treeWidth = 0; // pixels; the split position lives only here
     bool m_sortAscending = true; // one direction for the whole list, flipped on every header click
-    bool m_quietTree = false; // set while the program itself changes the tree
-    QTreeWidgetItem* m_pressedCurrent = nullptr; // the current node when a mouse press began
     QTreeWidgetItem* m_editedRow = nullptr; // the row opened in the account entry form
-    QList<QPointer<QWidget>> m_openForms; // secondary forms, oldest first
+    // The restored placement, frame included; the frame's size is taken off once the window
+    // system has told it.
+    QRect m_placement;
+    bool m_placementPending = true;
+    QSize m_frameExtra; // width and height of the frame around the window's contents
+    SecondaryForms m_forms {this};
     QPointer<HelpWindow> m_help;
 };

@@ -4,6 +4,7 @@
 #include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/PrintWindowImage.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
 #include "reports/ReportOperations.h"
 
@@ -47,20 +48,6 @@ void sizeAndCentre(QWidget* window, QSize twips, bool fixed)
         window->move(screen->availableGeometry().center() - QPoint(pixels.width() / 2, pixels.height() / 2));
 }
 
-// The open (visible) window of that type and name among the parent's windows.
-template<typename Form>
-Form* openSibling(const QWidget* parent, const QString& name)
-{
-    if (!parent)
-        return nullptr;
-    const auto forms = parent->findChildren<Form*>(name, Qt::FindDirectChildrenOnly);
-    for (Form* form : forms) {
-        if (form->isVisible())
-            return form;
-    }
-    return nullptr;
-}
-
 // Rows compare as texts in every column, dates and numbers included.
 class ReportItem : public QTreeWidgetItem
 {
@@ -75,21 +62,14 @@ public:
 
 } // namespace
 
-void ReportWindow::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && parentWidget()
-        && !parentWidget()->isEnabled())
-        setEnabled(true);
-}
-
 ReportParameterForm::ReportParameterForm(const ReportConfig& config, Session& session,
-    MessageService& messages, PrinterProvider& printers, QWidget* parent)
-    : ReportWindow(parent, Qt::Window)
+    MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
+    : ReportWindow(nullptr, Qt::Window)
     , m_config(config)
     , m_session(session)
     , m_messages(messages)
     , m_printers(printers)
+    , m_forms(forms)
 {
     setObjectName(config.parameterFormName);
     setWindowTitle(config.title);
@@ -143,13 +123,6 @@ ReportParameterForm::ReportParameterForm(const ReportConfig& config, Session& se
     sizeAndCentre(this, config.parameterSizeTwips, true);
 }
 
-ReportResultForm* ReportParameterForm::openResult() const
-{
-    if (parentWidget())
-        return openSibling<ReportResultForm>(parentWidget(), m_config.resultFormName);
-    return m_result && m_result->isVisible() ? m_result.data() : nullptr;
-}
-
 void ReportParameterForm::run()
 {
     const QString days = m_days->text();
@@ -160,9 +133,8 @@ void ReportParameterForm::run()
         return;
     }
     // An open result keeps what it showed when it opened.
-    if (ReportResultForm* open = openResult()) {
-        open->raise();
-        open->activateWindow();
+    if (QWidget* open = m_forms.find(m_config.resultFormName)) {
+        SecondaryForms::bringToFront(open);
         return;
     }
     const ReportRows rows = SelectReportRows(m_config, m_session, days);
@@ -171,14 +143,10 @@ void ReportParameterForm::run()
         focusControl(this, QStringLiteral("DayExpiryText"));
         return;
     }
-    auto* result = new ReportResultForm(m_config, m_messages, m_printers,
-        ReportHeaderTexts(m_config, m_session, days), rows.rows, parentWidget());
-    result->setParameterForm(this);
-    m_result = result;
+    auto* result = new ReportResultForm(
+        m_config, m_messages, m_printers, m_forms, ReportHeaderTexts(m_config, m_session, days), rows.rows);
     emit resultOpened(result);
-    result->show();
-    result->raise();
-    result->activateWindow();
+    m_forms.open(result);
 }
 
 void ReportParameterForm::closeEvent(QCloseEvent* event)
@@ -189,11 +157,13 @@ void ReportParameterForm::closeEvent(QCloseEvent* event)
 }
 
 ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& messages,
-    PrinterProvider& printers, const ReportHeader& header, const QList<QStringList>& rows, QWidget* parent)
-    : ReportWindow(parent, Qt::Window)
+    PrinterProvider& printers, SecondaryForms& forms, const ReportHeader& header,
+    const QList<QStringList>& rows)
+    : ReportWindow(nullptr, Qt::Window)
     , m_config(config)
     , m_messages(messages)
     , m_printers(printers)
+    , m_forms(forms)
 {
     setObjectName(config.resultFormName);
     setWindowTitle(config.title);
@@ -244,6 +214,13 @@ ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& m
 
     m_print = plainButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
     m_close = plainButton(QStringLiteral("cmdCancel"), QStringLiteral("&Close"), this);
+    // Printing hides the buttons; they keep their room, so the list does not grow into it and the
+    // paper shows the very rows that were on the screen.
+    for (QPushButton* button : {m_print, m_close}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
     connect(m_print, &QPushButton::clicked, this, &ReportResultForm::print);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
 
@@ -292,9 +269,7 @@ void ReportResultForm::closeEvent(QCloseEvent* event)
     emit releaseMainWindow();
     event->accept();
     emit closed();
-    ReportParameterForm* parameters = parentWidget()
-        ? openSibling<ReportParameterForm>(parentWidget(), m_config.parameterFormName)
-        : m_parameterForm.data();
-    if (parameters && parameters->isVisible())
+    // The parameter form open now, which need not be the one that ran this result.
+    if (QWidget* parameters = m_forms.find(m_config.parameterFormName))
         parameters->close();
 }

@@ -2,7 +2,6 @@
 
 #include "reports/ReportConfig.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -11,11 +10,11 @@ class PrinterProvider;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class SecondaryForms;
 class Session;
 struct ReportHeader;
 
-// A report window. It stays usable while the main window is disabled: Qt disables child windows
-// with their parent, and the main window disables itself for every secondary form it opens.
+// A report window, one of the main window's secondary forms.
 class ReportWindow : public QWidget
 {
     Q_OBJECT
@@ -27,9 +26,6 @@ signals:
     void releaseMainWindow();
     // However the window closed (its button or the window's own close command).
     void closed();
-
-protected:
-    void changeEvent(QEvent* event) override;
 };
 
 class ReportResultForm;
@@ -41,8 +37,9 @@ class ReportParameterForm : public ReportWindow
 {
     Q_OBJECT
 public:
+    // The result form opens among forms, where the report's open forms are found again.
     ReportParameterForm(const ReportConfig& config, Session& session, MessageService& messages,
-        PrinterProvider& printers, QWidget* parent = nullptr);
+        PrinterProvider& printers, SecondaryForms& forms);
 
     const ReportConfig& config() const { return m_config; }
 
@@ -55,14 +52,12 @@ protected:
 
 private:
     void run();
-    ReportResultForm* openResult() const;
-
     const ReportConfig& m_config;
     Session& m_session;
     MessageService& m_messages;
     PrinterProvider& m_printers;
+    SecondaryForms& m_forms;
     QLineEdit* m_days = nullptr;
-    QPointer<ReportResultForm> m_result; // for a form without a parent window
 };
 
 // The result form (frmPasswordExpRepResult / frmAccountsUpdRepResult): header, the listed accounts,
@@ -73,10 +68,9 @@ class ReportResultForm : public ReportWindow
     Q_OBJECT
 public:
     ReportResultForm(const ReportConfig& config, MessageService& messages, PrinterProvider& printers,
-        const ReportHeader& header, const QList<QStringList>& rows, QWidget* parent = nullptr);
+        SecondaryForms& forms, const ReportHeader& header, const QList<QStringList>& rows);
 
     const ReportConfig& config() const { return m_config; }
-    void setParameterForm(ReportParameterForm* form) { m_parameterForm = form; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,9 +82,9 @@ private:
     const ReportConfig& m_config;
     MessageService& m_messages;
     PrinterProvider& m_printers;
+    SecondaryForms& m_forms;
     QTreeWidget* m_list = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_close = nullptr;
     Qt::SortOrder m_order = Qt::AscendingOrder; // one direction for the whole list, flipped by every click
-    QPointer<ReportParameterForm> m_parameterForm; // for a form without a parent window
 };

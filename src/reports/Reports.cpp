@@ -1,36 +1,36 @@
 #include "reports/Reports.h"
 
+#include "common/SecondaryForms.h"
 #include "reports/ReportForms.h"
 
 namespace {
 
 QWidget* openReport(const ReportConfig& config, Session& session, MessageService& messages,
-    PrinterProvider& printers, QWidget* mainWindow)
+    PrinterProvider& printers, SecondaryForms& forms)
 {
+    QWidget* mainWindow = forms.owner();
     mainWindow->setEnabled(false);
-    auto* form = new ReportParameterForm(config, session, messages, printers, mainWindow);
+    auto* form = new ReportParameterForm(config, session, messages, printers, forms);
     const auto release = [mainWindow] { mainWindow->setEnabled(true); };
     QObject::connect(form, &ReportWindow::releaseMainWindow, mainWindow, release);
     QObject::connect(form, &ReportParameterForm::resultOpened, mainWindow,
         [mainWindow, release](ReportResultForm* result) {
             QObject::connect(result, &ReportWindow::releaseMainWindow, mainWindow, release);
         });
-    form->show();
-    form->raise();
-    form->activateWindow();
+    forms.open(form);
     return form;
 }
 
 } // namespace
 
 QWidget* OpenPasswordExpiryReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, QWidget* mainWindow)
+    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
 {
-    return openReport(PasswordExpiryReport(), session, messages, printers, mainWindow);
+    return openReport(PasswordExpiryReport(), session, messages, printers, forms);
 }
 
 QWidget* OpenAccountUpdateReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, QWidget* mainWindow)
+    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
 {
-    return openReport(AccountUpdateReport(), session, messages, printers, mainWindow);
+    return openReport(AccountUpdateReport(), session, messages, printers, forms);
 }

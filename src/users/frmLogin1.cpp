@@ -2,6 +2,7 @@
 
 #include "common/FormSupport.h"
 #include "common/Message.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
 #include "users/UserFormSupport.h"
 #include "users/UserOperations.h"
@@ -156,8 +157,9 @@ void frmLogin1::cmdSignIn_Click()
         return;
     }
     m_session.SignedInUser = {userId, password};
-    emit signedIn();
+    // Gone from the screen before the main window loads, so nothing that the load shows stands over it.
     close();
+    emit signedIn();
 }
 
 void frmLogin1::lblRegUser_Click()
@@ -166,13 +168,21 @@ void frmLogin1::lblRegUser_Click()
 }
 
 // The registration and deletion forms open beside the sign-in screen without blocking it; they are
-// its children so that they go when it goes.
+// its children so that they go when it goes. Each opens once: a second click brings it to the front.
 void frmLogin1::lblNewUser_Click()
 {
-    (new frmNewUser(m_session, m_messages, this))->show();
+    if (!m_newUser || !m_newUser->isVisible()) {
+        m_newUser = new frmNewUser(m_session, m_messages, this);
+        m_newUser->show();
+    }
+    SecondaryForms::bringToFront(m_newUser);
 }
 
 void frmLogin1::lblDeleteUser_Click()
 {
-    (new frmDeleteUser(m_session, m_messages, this))->show();
+    if (!m_deleteUser || !m_deleteUser->isVisible()) {
+        m_deleteUser = new frmDeleteUser(m_session, m_messages, this);
+        m_deleteUser->show();
+    }
+    SecondaryForms::bringToFront(m_deleteUser);
 }

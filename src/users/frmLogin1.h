@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class MessageService;
 class Session;
+class frmDeleteUser;
+class frmNewUser;
 
 // The sign-in screen: the only way into the main window.
 class frmLogin1 : public QWidget
@@ -16,7 +19,7 @@ public:
     ~frmLogin1() override;
 
 signals:
-    // Session::SignedInUser is set; the screen closes itself right after.
+    // Session::SignedInUser is set and the screen has closed itself.
     void signedIn();
 
 protected:
@@ -32,4 +35,6 @@ private:
     std::unique_ptr<Ui> ui;
     Session& m_session;
     MessageService& m_messages;
+    QPointer<frmNewUser> m_newUser;
+    QPointer<frmDeleteUser> m_deleteUser;
 };

@@ -3,12 +3,14 @@
 #include "common/ScriptedMessages.h"
 #include "editing/AccountOperations.h"
 #include "editing/CategoryOperations.h"
+#include "editing/DatePicker.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
 #include "store/Records.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,6 +51,19 @@ void click(QWidget* form, const char* name)
     QTest::mouseClick(control<QPushButton>(form, name), Qt::LeftButton);
 }
 
+// Records how many rows the form had sent to the main list when each message showed.
+class CountingMessages : public ScriptedMessages
+{
+public:
+    QSignalSpy* rowsSent = nullptr;
+    QList<qsizetype> rowsWhenShown;
+    void inform(const Message& message) override
+    {
+        rowsWhenShown.append(rowsSent ? rowsSent->size() : -1);
+        ScriptedMessages::inform(message);
+    }
+};
+
 } // namespace
 
 class tst_EditingForms : public QObject
@@ -63,6 +78,10 @@ private slots:
     void secondAccountOfOneNameIsRefused();
     void editModeLoadsTheAccount();
     void editSavesFollowTheRow();
+    void typedDates_data();
+    void typedDates();
+    void lastUpdatedIsShownOnly();
+    void calendarAndArrowsPickDates();
     void editOfVanishedAccountChangesNothing();
     void closedIsEmittedHoweverTheFormCloses();
     void addCategoryForm();
@@ -74,6 +93,7 @@ void tst_EditingForms::entryFormLayout()
     ScriptedMessages messages;
     f.session->EntryMode = kAddAccountsMode;
     frmPasswordDataEntry form(*f.session, messages);
+    QCOMPARE(form.objectName(), QStringLiteral("frmPasswordDataEntry"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Password Account Entry"));
     form.show();
 
@@ -107,8 +127,11 @@ void tst_EditingForms::entryFormLayout()
         QCOMPARE(control<QLabel>(&form, label)->buddy(), control(&form, box));
     QCOMPARE(control<QLabel>(&form, "Label1")->text(), QStringLiteral("Last Updated"));
     QVERIFY(control<QLabel>(&form, "Label2")->text().contains(u"128-bit"));
-    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->displayFormat(), QStringLiteral("M/d/yyyy"));
-    QVERIFY(control<QDateEdit>(&form, "LastUpdatedDt")->calendarPopup());
+    for (const char* picker : {"AddedOnDate", "ExpiryDt", "LastUpdatedDt"}) {
+        QVERIFY2(control<DatePicker>(&form, picker), picker);
+        QVERIFY(!control(&form, picker)->accessibleName().isEmpty());
+    }
+    QCOMPARE(control<DatePicker>(&form, "ExpiryDt")->text(), QStringLiteral("3/15/2026"));
     QVERIFY(control<QComboBox>(&form, "CategoryList")->isEditable());
     QCOMPARE(control<QLineEdit>(&form, "PasswordText")->echoMode(), QLineEdit::Normal);
     QVERIFY(
@@ -146,7 +169,7 @@ void tst_EditingForms::addModeCategories()
     QCOMPARE(list->itemText(1), QStringLiteral("Bank"));
     QTEST(list->currentText(), "text");
     for (const char* picker : {"AddedOnDate", "ExpiryDt", "LastUpdatedDt"})
-        QCOMPARE(control<QDateEdit>(&form, picker)->date(), EditingFixture::today());
+        QCOMPARE(control<DatePicker>(&form, picker)->date(), EditingFixture::today());
     QVERIFY(control(&form, "ClearAllButton")->isEnabled());
     QVERIFY(messages.shown.isEmpty());
 }
@@ -167,9 +190,9 @@ void tst_EditingForms::addSaveClearsForTheNextEntry()
     type(&form, "PasswordText", "pw");
     type(&form, "URLText", "u");
     control<QPlainTextEdit>(&form, "NotesText")->setPlainText("one\ntwo");
-    control<QDateEdit>(&form, "AddedOnDate")->setDate(QDate(2024, 2, 29));
-    control<QDateEdit>(&form, "ExpiryDt")->setDate(QDate(2027, 1, 1));
-    control<QDateEdit>(&form, "LastUpdatedDt")->setDate(QDate(1999, 9, 9));
+    control<DatePicker>(&form, "AddedOnDate")->setDate(QDate(2024, 2, 29));
+    control<DatePicker>(&form, "ExpiryDt")->setDate(QDate(2027, 1, 1));
+    control<DatePicker>(&form, "LastUpdatedDt")->setDate(QDate(1999, 9, 9));
     click(&form, "OkButton");
 
     QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountAdded}}));
@@ -182,16 +205,16 @@ void tst_EditingForms::addSaveClearsForTheNextEntry()
         QVERIFY2(control<QLineEdit>(&form, box)->text().isEmpty(), box);
     QVERIFY(control<QPlainTextEdit>(&form, "NotesText")->toPlainText().isEmpty());
     QCOMPARE(control<QComboBox>(&form, "CategoryList")->currentText(), QStringLiteral("Office"));
-    QCOMPARE(control<QDateEdit>(&form, "AddedOnDate")->date(), EditingFixture::today());
-    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), EditingFixture::today());
-    QCOMPARE(control<QDateEdit>(&form, "LastUpdatedDt")->date(), QDate(1999, 9, 9));
+    QCOMPARE(control<DatePicker>(&form, "AddedOnDate")->date(), EditingFixture::today());
+    QCOMPARE(control<DatePicker>(&form, "ExpiryDt")->date(), EditingFixture::today());
+    QCOMPARE(control<DatePicker>(&form, "LastUpdatedDt")->date(), QDate(1999, 9, 9));
 
     // Clear All empties the entry in the same way.
     type(&form, "AccountNameText", "Other");
-    control<QDateEdit>(&form, "ExpiryDt")->setDate(QDate(2030, 1, 1));
+    control<DatePicker>(&form, "ExpiryDt")->setDate(QDate(2030, 1, 1));
     click(&form, "ClearAllButton");
     QVERIFY(control<QLineEdit>(&form, "AccountNameText")->text().isEmpty());
-    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), EditingFixture::today());
+    QCOMPARE(control<DatePicker>(&form, "ExpiryDt")->date(), EditingFixture::today());
     QCOMPARE(control<QComboBox>(&form, "CategoryList")->currentText(), QStringLiteral("Office"));
 }
 
@@ -266,9 +289,9 @@ void tst_EditingForms::editModeLoadsTheAccount()
     QCOMPARE(control<QLineEdit>(&form, "PasswordText")->text(), QStringLiteral("pw"));
     QCOMPARE(
         control<QPlainTextEdit>(&form, "NotesText")->toPlainText(), QStringLiteral("line one\nline two"));
-    QCOMPARE(control<QDateEdit>(&form, "AddedOnDate")->date(), QDate(2020, 1, 2));
-    QCOMPARE(control<QDateEdit>(&form, "ExpiryDt")->date(), QDate(2030, 3, 4));
-    QCOMPARE(control<QDateEdit>(&form, "LastUpdatedDt")->date(), QDate(2024, 5, 6));
+    QCOMPARE(control<DatePicker>(&form, "AddedOnDate")->date(), QDate(2020, 1, 2));
+    QCOMPARE(control<DatePicker>(&form, "ExpiryDt")->date(), QDate(2030, 3, 4));
+    QCOMPARE(control<DatePicker>(&form, "LastUpdatedDt")->date(), QDate(2024, 5, 6));
     QVERIFY(!control(&form, "ClearAllButton")->isEnabled());
     QVERIFY(control(&form, "OkButton")->isEnabled());
     QVERIFY(f.session->SelectedCategory.isEmpty());
@@ -278,7 +301,7 @@ void tst_EditingForms::editModeLoadsTheAccount()
 void tst_EditingForms::editSavesFollowTheRow()
 {
     EditingFixture f;
-    ScriptedMessages messages;
+    CountingMessages messages;
     const QString other = account("bob", "Office", "Mail", "bob's");
     f.write(DataFile::Accounts,
         f.lines({account("alice", "Office", "Mail", "1"), other, account("alice", "Office", "Mail", "2")}));
@@ -287,6 +310,7 @@ void tst_EditingForms::editSavesFollowTheRow()
     f.session->SelectedAccount = "Mail";
     frmPasswordDataEntry form(*f.session, messages);
     QSignalSpy changed(&form, &frmPasswordDataEntry::accountChanged);
+    messages.rowsSent = &changed;
 
     type(&form, "CategoryList", "Home");
     type(&form, "AccountNameText", "Webmail");
@@ -294,16 +318,183 @@ void tst_EditingForms::editSavesFollowTheRow()
     QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountChanged}}));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).value<AccountRow>(), (AccountRow {"Home", "Webmail", "2", "uid"}));
-    QVERIFY(control<QLineEdit>(&form, "AccountNameText")->text().isEmpty());
+    // The row was updated before the message showed.
+    QCOMPARE(messages.rowsWhenShown, QList<qsizetype> {1});
+    // The form goes on showing the account as saved, its last update the day of the save.
+    QCOMPARE(control<QLineEdit>(&form, "AccountNameText")->text(), QStringLiteral("Webmail"));
+    QCOMPARE(control<QComboBox>(&form, "CategoryList")->currentText(), QStringLiteral("Home"));
+    QCOMPARE(control<QLineEdit>(&form, "AccountNoText")->text(), QStringLiteral("2"));
+    QCOMPARE(control<QLineEdit>(&form, "PasswordText")->text(), QStringLiteral("pw"));
+    QCOMPARE(control<QLineEdit>(&form, "URLText")->text(), QStringLiteral("url"));
+    QCOMPARE(control<DatePicker>(&form, "ExpiryDt")->date(), QDate(2030, 3, 4));
+    QCOMPARE(control<DatePicker>(&form, "LastUpdatedDt")->date(), EditingFixture::today());
 
-    // The second save finds the account under the names the row now shows.
+    // The second save finds the account under the names the row now shows, and keeps what was not
+    // typed over.
     type(&form, "AccountNameText", "Webmail 2");
     type(&form, "AccountNoText", "n2");
     click(&form, "OkButton");
     QCOMPARE(changed.size(), 2);
     QCOMPARE(messages.shown.last().text, QString(kAccountChanged));
-    const QString saved = "alice~Home~Webmail 2~n2~~~3/15/2026~3/15/2026~3/15/2026~~~";
+    const QString saved
+        = "alice~Home~Webmail 2~n2~uid~pw~1/2/2020~3/4/2030~3/15/2026~url~line one\nline two~";
     QCOMPARE(f.records(DataFile::Accounts), (QStringList {saved, other, saved}));
+}
+
+void tst_EditingForms::typedDates_data()
+{
+    QTest::addColumn<QString>("how"); // "click": a click into the box; "tab": the Tab key
+    QTest::addColumn<QString>("typed"); // "<clear>": the text deleted
+    QTest::addColumn<QString>("shown"); // the box's text once left
+    QTest::addColumn<QString>("stored"); // the effective date saved; empty when refused
+    QTest::newRow("leading zeros") << "click"
+                                   << "06/01/2026"
+                                   << "6/1/2026"
+                                   << "6/1/2026";
+    QTest::newRow("leading zeros, by Tab") << "tab"
+                                           << "06/01/2026"
+                                           << "6/1/2026"
+                                           << "6/1/2026";
+    QTest::newRow("as stored") << "click"
+                               << "12/31/2026"
+                               << "12/31/2026"
+                               << "12/31/2026";
+    QTest::newRow("leap day") << "tab"
+                              << "2/29/2024"
+                              << "2/29/2024"
+                              << "2/29/2024";
+    QTest::newRow("far past") << "click"
+                              << "1/2/0100"
+                              << "1/2/0100"
+                              << "1/2/0100";
+    QTest::newRow("first year") << "click"
+                                << "1/1/0001"
+                                << "1/1/0001"
+                                << "1/1/0001";
+    QTest::newRow("letters are not taken") << "click"
+                                           << "abc"
+                                           << "3/15/2026"
+                                           << "3/15/2026";
+    QTest::newRow("no month 13") << "click"
+                                 << "13/45/2026"
+                                 << "13/45/2026"
+                                 << "";
+    QTest::newRow("no 30th of February") << "tab"
+                                         << "2/30/2026"
+                                         << "2/30/2026"
+                                         << "";
+    QTest::newRow("two-digit year") << "click"
+                                    << "1/2/26"
+                                    << "1/2/26"
+                                    << "";
+    QTest::newRow("year 0") << "click"
+                            << "1/1/0000"
+                            << "1/1/0000"
+                            << "";
+    QTest::newRow("deleted") << "click"
+                             << "<clear>"
+                             << ""
+                             << "";
+}
+
+void tst_EditingForms::typedDates()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = kAddAccountsMode;
+    f.session->SelectedCategory = "Office";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    type(&form, "AccountNameText", "Mail");
+
+    auto* picker = control<DatePicker>(&form, "AddedOnDate");
+    if (how == QLatin1String("tab")) {
+        control(&form, "PasswordText")->setFocus();
+        QTest::keyClick(control(&form, "PasswordText"), Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 3, picker->height() / 2));
+    }
+    QVERIFY(picker->hasFocus());
+    if (typed == QLatin1String("<clear>"))
+        QTest::keyClick(picker, Qt::Key_Delete);
+    else
+        QTest::keyClicks(picker, typed);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    QCOMPARE(picker->text(), shown);
+
+    click(&form, "OkButton");
+    if (!stored.isEmpty()) {
+        QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountAdded}}));
+        const QStringList records = f.records(DataFile::Accounts);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].split(u'~').value(6), stored);
+        return;
+    }
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].title, QStringLiteral("Account"));
+    QVERIFY(messages.shown[0].text.startsWith(QStringLiteral("Effective Date \"") + shown + u'"'));
+    QVERIFY(picker->hasFocus());
+    QCOMPARE(picker->selectedText(), shown); // ready to be typed over
+    QVERIFY(!QFile::exists(f.store().path(DataFile::Accounts)));
+}
+
+void tst_EditingForms::lastUpdatedIsShownOnly()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Accounts, f.lines({account("alice", "Office", "Mail", "1")}));
+    f.session->EntryMode = "ListView";
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* updated = control<DatePicker>(&form, "LastUpdatedDt");
+    QVERIFY(updated->isReadOnly());
+    QCOMPARE(updated->text(), QStringLiteral("5/6/2024"));
+    updated->setFocus();
+    QTest::keyClick(updated, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(updated, QStringLiteral("1/1/2000"));
+    QTest::keyClick(updated, Qt::Key_Up);
+    QTest::keyClick(updated, Qt::Key_F4);
+    QCOMPARE(updated->text(), QStringLiteral("5/6/2024"));
+    QVERIFY(!QApplication::activePopupWidget());
+
+    click(&form, "OkButton");
+    QCOMPARE(f.records(DataFile::Accounts).value(0).split(u'~').value(8), QStringLiteral("3/15/2026"));
+}
+
+void tst_EditingForms::calendarAndArrowsPickDates()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.session->EntryMode = kAddAccountsMode;
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* expiry = control<DatePicker>(&form, "ExpiryDt");
+    expiry->setFocus();
+
+    QTest::keyClick(expiry, Qt::Key_Up);
+    QCOMPARE(expiry->date(), QDate(2026, 3, 16));
+    QTest::keyClick(expiry, Qt::Key_Down);
+    QTest::keyClick(expiry, Qt::Key_Down);
+    QCOMPARE(expiry->date(), QDate(2026, 3, 14));
+
+    QTest::keyClick(expiry, Qt::Key_Down, Qt::AltModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    auto* calendar = popup->findChild<QCalendarWidget*>();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 14));
+    emit calendar->clicked(QDate(2027, 7, 4));
+    QCOMPARE(expiry->text(), QStringLiteral("7/4/2027"));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void tst_EditingForms::editOfVanishedAccountChangesNothing()
@@ -359,6 +550,7 @@ void tst_EditingForms::addCategoryForm()
     f.write(DataFile::Categories, f.lines({"alice~Office~"}));
     frmAddCategory form(*f.session, messages);
     form.show();
+    QCOMPARE(form.objectName(), QStringLiteral("frmAddCategory"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Add Category"));
     QCOMPARE(control<QLabel>(&form, "Category")->text(), QStringLiteral("New Category Name"));
     QCOMPARE(control<QLabel>(&form, "Category")->buddy(), control(&form, "CategoryNameText"));

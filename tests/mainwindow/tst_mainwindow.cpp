@@ -3,6 +3,7 @@
 #include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
@@ -14,10 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 
@@ -158,10 +162,11 @@ void trigger(frmMain& w, const QString& name)
     }
 }
 
-QWidget* openWindow(const char* className)
+// The open window of that object name.
+QWidget* openWindow(const char* name)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String(className))
+        if (w->isVisible() && w->objectName() == QLatin1String(name))
             return w;
     }
     return nullptr;
@@ -172,6 +177,28 @@ void showWindow(frmMain& w)
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 }
+
+// Gives the window the size whose outer width, frame included, is that many pixels.
+void resizeOuter(QWidget& w, int outerWidth)
+{
+    w.resize(outerWidth - (w.frameGeometry().width() - w.width()), w.height());
+}
+
+// Records what the main list showed at each message.
+class ListWatchingMessages : public ScriptedMessages
+{
+public:
+    QTreeWidget* list = nullptr;
+    QList<QStringList> rowsWhenShown;
+    void inform(const Message& message) override
+    {
+        QStringList rows;
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0) + QLatin1Char('/') + list->topLevelItem(i)->text(1);
+        rowsWhenShown.append(rows);
+        ScriptedMessages::inform(message);
+    }
+};
 
 // Answers every file dialog with one path.
 class FixedFile : public FileDialogService
@@ -210,6 +237,8 @@ private slots:
     void minimizedCloseKeepsPlacement();
     void unreachablePlacementOpensAtDefault_data();
     void unreachablePlacementOpensAtDefault();
+    void restoredPlacementFitsTheScreen_data();
+    void restoredPlacementFitsTheScreen();
     void keepsMinimumWidth();
     void treeWidthClamp_data();
     void treeWidthClamp();
@@ -219,9 +248,14 @@ private slots:
 
     void fillsTreeAndListOfSignedInUserOnly();
     void nodeClickListsExactlyThatCategory();
+    void nodeListsAccountsOfExactlyItsText_data();
+    void nodeListsAccountsOfExactlyItsText();
+    void nothingIsChosenUntilTheUserChooses_data();
+    void nothingIsChosenUntilTheUserChooses();
     void headerClicksFlipOneSortDirection();
     void doubleClickOpensAccountForEditing();
     void doubleClickBesideRowsDoesNothing();
+    void editSaveUpdatesTheRowBeforeItsMessage();
     void rebuildReadsFilesAgain();
     void largeListFillsQuickly();
 
@@ -229,6 +263,8 @@ private slots:
     void secondaryFormDisablesMainWindow_data();
     void secondaryFormDisablesMainWindow();
     void aboutOkEnablesMainWindow();
+    void aboutTellsWhatTheEnciphermentProtects();
+    void activatingTheDisabledWindowActivatesItsForm();
     void formsChangeTreeAndList();
     void closingMainWindowClosesOtherForms_data();
     void closingMainWindowClosesOtherForms();
@@ -264,8 +300,11 @@ void tst_MainWindow::firstRunOpensAtDefaultPlacement()
     frmMain w(f.session, f.messages);
     showWindow(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Torvanel Password Manager 1.3"));
-    QCOMPARE(w.pos(), QPoint(TwipsToPixels(1000, &w), TwipsToPixels(1000, &w)));
-    QCOMPARE(w.size(), QSize(TwipsToPixels(6500, &w), TwipsToPixels(6500, &w)));
+    // The placement is the outer window, frame and title bar included.
+    QVERIFY(w.frameGeometry().size() != w.size());
+    QCOMPARE(w.frameGeometry(),
+        QRect(TwipsToPixels(1000, &w), TwipsToPixels(1000, &w), TwipsToPixels(6500, &w),
+            TwipsToPixels(6500, &w)));
     QCOMPARE(tree(w)->width(), TwipsToPixels(1965, &w));
 }
 
@@ -275,13 +314,13 @@ void tst_MainWindow::closeSavesPlacementAndViewMode()
     f.setPlacement(1500, 1200, 7500, 6000);
     frmMain w(f.session, f.messages);
     showWindow(w);
-    QCOMPARE(w.pos(), QPoint(100, 80));
-    QCOMPARE(w.size(), QSize(500, 400));
+    QCOMPARE(w.frameGeometry(), QRect(100, 80, 500, 400));
+    const QSize frame = w.frameGeometry().size() - w.size();
     w.move(60, 30);
-    w.resize(480, 420);
+    w.resize(QSize(480, 420) - frame);
     trigger(w, QStringLiteral("mnuFileClose"));
     QVERIFY(!w.isVisible());
-    // 15 twips to the pixel at 96 dots per inch; stored as decimal text.
+    // 15 twips to the pixel at 96 dots per inch; stored as decimal text; the frame included.
     QCOMPARE(f.saved(QStringLiteral("MainLeft")), QStringLiteral("900"));
     QCOMPARE(f.saved(QStringLiteral("MainTop")), QStringLiteral("450"));
     QCOMPARE(f.saved(QStringLiteral("MainWidth")), QStringLiteral("7200"));
@@ -332,16 +371,51 @@ void tst_MainWindow::unreachablePlacementOpensAtDefault()
     QCOMPARE(QRect(w.pos(), w.size()), expected);
 }
 
+void tst_MainWindow::restoredPlacementFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("saved");
+    QTest::addColumn<QRect>("expected");
+    const QRect fallback(67, 67, 433, 433);
+    QTest::newRow("fits: kept") << QRect(100, 50, 600, 500) << QRect(100, 50, 600, 500);
+    QTest::newRow("whole screen: kept") << QRect(0, 0, 1280, 1000) << QRect(0, 0, 1280, 1000);
+    QTest::newRow("partly off the right edge but fits: kept")
+        << QRect(1000, 100, 600, 500) << QRect(1000, 100, 600, 500);
+    // Saved at a scale factor of 1 on this screen, read back at 2: twice the size in pixels.
+    QTest::newRow("larger than the screen: fitted") << QRect(134, 134, 2400, 1900) << QRect(0, 0, 1280, 1000);
+    QTest::newRow("too wide only: narrowed and moved in")
+        << QRect(300, 200, 1500, 500) << QRect(0, 200, 1280, 500);
+    QTest::newRow("too tall only: shortened, stays at its left")
+        << QRect(300, 100, 500, 1200) << QRect(300, 0, 500, 1000);
+    QTest::newRow("on the second screen, larger than it")
+        << QRect(1400, 0, 900, 900) << QRect(1280, 0, 800, 600);
+    QTest::newRow("unreachable: the default") << QRect(5000, 5000, 400, 400) << fallback;
+}
+
+void tst_MainWindow::restoredPlacementFitsTheScreen()
+{
+    QFETCH(QRect, saved);
+    QFETCH(QRect, expected);
+    const QList<QRect> areas {QRect(0, 0, 1280, 1000), QRect(1280, 0, 800, 600)};
+    QCOMPARE(RestoredPlacement(saved, QRect(67, 67, 433, 433), areas), expected);
+}
+
 void tst_MainWindow::keepsMinimumWidth()
 {
     Fixture f;
     f.setPlacement(1000, 1000, 1200, 5000);
     frmMain w(f.session, f.messages);
     showWindow(w);
-    QCOMPARE(w.width(), TwipsToPixels(3000, &w));
+    // The least width is that of the outer window.
+    QCOMPARE(w.frameGeometry().width(), TwipsToPixels(3000, &w));
     w.resize(100, 300);
-    QCOMPARE(w.width(), TwipsToPixels(3000, &w));
+    QCOMPARE(w.frameGeometry().width(), TwipsToPixels(3000, &w));
     QCOMPARE(tree(w)->width(), TwipsToPixels(1500, &w));
+
+    // A saved placement larger than the screen opens fitted into it.
+    f.setPlacement(1000, 1000, 30000, 30000);
+    frmMain large(f.session, f.messages);
+    showWindow(large);
+    QCOMPARE(large.frameGeometry(), large.screen()->availableGeometry());
 }
 
 void tst_MainWindow::treeWidthClamp_data()
@@ -386,7 +460,7 @@ void tst_MainWindow::splitDragIsClampedOnRelease()
     QVERIFY(!splitter->opaqueResize());
     QSplitterHandle* handle = splitter->handle(1);
     const auto px = [&](int twips) {
-        return twips >= 0 ? TwipsToPixels(twips, &w) : w.width() - TwipsToPixels(-twips, &w);
+        return twips >= 0 ? TwipsToPixels(twips, &w) : w.frameGeometry().width() - TwipsToPixels(-twips, &w);
     };
 
     const int y = handle->height() / 2;
@@ -405,13 +479,13 @@ void tst_MainWindow::resizesKeepTheSplit()
     int x = TwipsToPixels(2500, &w);
     w.SizeControls(x);
     for (int width : {600, 700, 350, 480}) {
-        w.resize(width, w.height());
+        resizeOuter(w, width);
         QCOMPARE(tree(w)->width(), TwipsToPixels(2500, &w));
     }
     // Narrowing past the split moves it, and it stays moved.
-    w.resize(TwipsToPixels(3500, &w), w.height());
+    resizeOuter(w, TwipsToPixels(3500, &w));
     QCOMPARE(tree(w)->width(), TwipsToPixels(2000, &w));
-    w.resize(600, w.height());
+    resizeOuter(w, 600);
     QCOMPARE(tree(w)->width(), TwipsToPixels(2000, &w));
 }
 
@@ -500,6 +574,93 @@ void tst_MainWindow::nodeClickListsExactlyThatCategory()
     QCOMPARE(column(w, 1), (QStringList {QStringLiteral("a1"), QStringLiteral("a3"), QStringLiteral("a5")}));
 }
 
+void tst_MainWindow::nodeListsAccountsOfExactlyItsText_data()
+{
+    QTest::addColumn<int>("node"); // child of the root; -1 for the root itself
+    QTest::addColumn<QStringList>("accounts");
+    const QStringList all {"a1", "a2", "a3", "a4", "a5"};
+    QTest::newRow("Work") << 0 << QStringList {"a1"};
+    QTest::newRow("work: letter case counts") << 1 << QStringList {"a2"};
+    QTest::newRow("empty name: only accounts without a category name") << 2 << QStringList {"a3", "a5"};
+    QTest::newRow("named like the root: every account") << 3 << all;
+    QTest::newRow("the root: every account") << -1 << all;
+}
+
+void tst_MainWindow::nodeListsAccountsOfExactlyItsText()
+{
+    QFETCH(int, node);
+    QFETCH(QStringList, accounts);
+    Fixture f;
+    for (const char* name : {"Work", "work", "", "Password Categories"})
+        f.category(QStringLiteral("alice"), QString::fromLatin1(name));
+    f.account(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("a1"));
+    f.account(QStringLiteral("alice"), QStringLiteral("work"), QStringLiteral("a2"));
+    f.account(QStringLiteral("alice"), QString(), QStringLiteral("a3"));
+    f.account(QStringLiteral("bob"), QString(), QStringLiteral("b1"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Gone"), QStringLiteral("a4"));
+    f.account(QStringLiteral("alice"), QString(), QStringLiteral("a5"));
+    frmMain w(f.session, f.messages);
+    showWindow(w);
+    QTreeWidgetItem* chosen = node < 0 ? root(w) : root(w)->child(node);
+    clickNode(w, chosen);
+    QCOMPARE(column(w, 1), accounts);
+    QCOMPARE(f.session.SelectedCategory, chosen->text(0));
+}
+
+void tst_MainWindow::nothingIsChosenUntilTheUserChooses_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("category"); // what Add Account then preselects
+    QTest::newRow("window shown, tree focused") << "focus"
+                                                << ""
+                                                << "";
+    QTest::newRow("tree entered with the keyboard") << "tab"
+                                                    << ""
+                                                    << "";
+    QTest::newRow("root clicked") << "root"
+                                  << "Password Categories"
+                                  << "Work";
+    QTest::newRow("node clicked") << "node"
+                                  << "Home"
+                                  << "Home";
+    QTest::newRow("moved to with the keyboard") << "down"
+                                                << "Work"
+                                                << "Work";
+}
+
+void tst_MainWindow::nothingIsChosenUntilTheUserChooses()
+{
+    QFETCH(QString, action);
+    Fixture f;
+    f.category(QStringLiteral("alice"), QStringLiteral("Work"));
+    f.category(QStringLiteral("alice"), QStringLiteral("Home"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("Mail"));
+    frmMain w(f.session, f.messages);
+    showWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (action == QLatin1String("tab")) {
+        list(w)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(list(w), Qt::Key_Backtab);
+    } else {
+        tree(w)->setFocus(Qt::OtherFocusReason);
+    }
+    QVERIFY(tree(w)->hasFocus());
+    if (action == QLatin1String("root"))
+        clickNode(w, root(w));
+    else if (action == QLatin1String("node"))
+        clickNode(w, root(w)->child(1));
+    else if (action == QLatin1String("down"))
+        QTest::keyClick(tree(w), Qt::Key_Down);
+    QTEST(f.session.SelectedCategory, "selected");
+
+    trigger(w, QStringLiteral("tbAddAccount"));
+    QWidget* form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    QTEST(form->findChild<QComboBox*>(QStringLiteral("CategoryList"))->currentText(), "category");
+    form->close();
+}
+
 void tst_MainWindow::headerClicksFlipOneSortDirection()
 {
     Fixture f;
@@ -563,6 +724,33 @@ void tst_MainWindow::doubleClickBesideRowsDoesNothing()
     QVERIFY(w.isEnabled());
     QVERIFY(!openWindow("frmPasswordDataEntry"));
     QVERIFY(f.session.EntryMode.isEmpty());
+}
+
+void tst_MainWindow::editSaveUpdatesTheRowBeforeItsMessage()
+{
+    Fixture f;
+    f.account(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("Mail"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Home"), QStringLiteral("Bank"));
+    ListWatchingMessages messages;
+    frmMain w(f.session, messages);
+    messages.list = list(w);
+    showWindow(w);
+    doubleClick(list(w)->viewport(), list(w)->visualItemRect(list(w)->topLevelItem(1)).center());
+    QWidget* form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    auto* name = form->findChild<QLineEdit*>(QStringLiteral("AccountNameText"));
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("Savings"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+
+    QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountChanged}}));
+    QCOMPARE(messages.rowsWhenShown, (QList<QStringList> {{"Work/Mail", "Home/Savings"}}));
+    // The form stays on the same account, showing it as saved.
+    QVERIFY(form->isVisible());
+    QCOMPARE(name->text(), QStringLiteral("Savings"));
+    QVERIFY(!w.isEnabled());
+    form->close();
+    QVERIFY(w.isEnabled());
 }
 
 void tst_MainWindow::rebuildReadsFilesAgain()
@@ -672,6 +860,12 @@ void tst_MainWindow::secondaryFormDisablesMainWindow_data()
     QTest::newRow("about") << "mnuSystemAbout"
                            << "frmAbout"
                            << "";
+    QTest::newRow("password expiry report") << "mnuPasswordExpiry"
+                                            << "frmPasswordExpRep"
+                                            << "";
+    QTest::newRow("account updated report") << "mnuAccountUpdated"
+                                            << "frmAccountsUpdRep"
+                                            << "";
 }
 
 void tst_MainWindow::secondaryFormDisablesMainWindow()
@@ -684,10 +878,18 @@ void tst_MainWindow::secondaryFormDisablesMainWindow()
     frmMain w(f.session, f.messages);
     showWindow(w);
     trigger(w, command);
+    // Found by its object name, the form's own name.
     QWidget* opened = openWindow(form.toLatin1().constData());
     QVERIFY(opened);
     QVERIFY(!w.isEnabled());
     QVERIFY(opened->isEnabled());
+    // A window of its own, owned by the main window so that a window manager keeps it above.
+    QVERIFY(opened->isWindow());
+    QVERIFY(!opened->parentWidget());
+    QCOMPARE(opened->windowType(), Qt::Dialog);
+    QVERIFY(opened->windowHandle());
+    QCOMPARE(opened->windowHandle()->transientParent(), w.windowHandle());
+    QCOMPARE(w.secondaryForms().openForms(), QList<QWidget*> {opened});
     if (!entryMode.isEmpty())
         QCOMPARE(f.session.EntryMode, entryMode);
     // The window's own close command, as the frame's close button sends it.
@@ -713,6 +915,40 @@ void tst_MainWindow::aboutOkEnablesMainWindow()
     QCOMPARE(ok->text(), QStringLiteral("&Ok"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!about->isVisible());
+    QVERIFY(w.isEnabled());
+}
+
+void tst_MainWindow::aboutTellsWhatTheEnciphermentProtects()
+{
+    Fixture f;
+    frmMain w(f.session, f.messages);
+    showWindow(w);
+    trigger(w, QStringLiteral("mnuSystemAbout"));
+    QWidget* about = openWindow("frmAbout");
+    QVERIFY(about);
+    const QString notice = about->findChild<QLabel*>(QStringLiteral("lblDisclaimer"))->text();
+    // Each point of the notice, as the user must read it.
+    for (const char* point : {"forgotten master password cannot be recovered",
+             "built into every copy of this program", "protects against a casual look",
+             "does not protect against anyone who has the files and a copy of the program", "permissions",
+             "encryption of your disk"})
+        QVERIFY2(notice.contains(QLatin1String(point)), point);
+    about->close();
+}
+
+void tst_MainWindow::activatingTheDisabledWindowActivatesItsForm()
+{
+    Fixture f;
+    frmMain w(f.session, f.messages);
+    showWindow(w);
+    trigger(w, QStringLiteral("mnuCategoryAddCategory"));
+    QWidget* form = openWindow("frmAddCategory");
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    // As a click on the grey main window does.
+    w.activateWindow();
+    QTRY_VERIFY(form->isActiveWindow());
+    form->close();
     QVERIFY(w.isEnabled());
 }
 
@@ -784,25 +1020,34 @@ void tst_MainWindow::deleteCategoryRefusals_data()
     QTest::newRow("no node chosen, menu") << "mnuCategoryDeleteCategory" << false;
     QTest::newRow("root chosen, menu") << "mnuCategoryDeleteCategory" << true;
     QTest::newRow("root chosen, toolbar") << "tbDeleteCategory" << true;
+    QTest::newRow("category named like the root, menu") << "mnuCategoryDeleteCategory" << false;
 }
 
 void tst_MainWindow::deleteCategoryRefusals()
 {
     QFETCH(QString, command);
     QFETCH(bool, chooseRoot);
+    const bool namedLikeRoot = QByteArray(QTest::currentDataTag()).contains("named like");
     Fixture f;
     f.category(QStringLiteral("alice"), QStringLiteral("Work"));
+    f.category(QStringLiteral("alice"), QStringLiteral("Password Categories"));
     f.account(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("Mail"));
+    f.account(QStringLiteral("alice"), QStringLiteral("Password Categories"), QStringLiteral("Bank"));
     const QByteArray categories = f.bytes(DataFile::Categories);
+    const QByteArray accounts = f.bytes(DataFile::Accounts);
     frmMain w(f.session, f.messages);
     showWindow(w);
     if (chooseRoot)
         clickNode(w, root(w));
+    if (namedLikeRoot)
+        clickNode(w, root(w)->child(1));
     trigger(w, command);
+    // Refused at once, before any question.
     QCOMPARE(f.messages.shown, QList<Message> {SelectCategoryMessage()});
     QVERIFY(f.messages.asked.isEmpty());
     QCOMPARE(f.bytes(DataFile::Categories), categories);
-    QCOMPARE(root(w)->childCount(), 1);
+    QCOMPARE(f.bytes(DataFile::Accounts), accounts);
+    QCOMPARE(root(w)->childCount(), 2);
     QVERIFY(w.isEnabled());
 }
 

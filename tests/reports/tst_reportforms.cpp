@@ -1,6 +1,7 @@
 #include "common/FormSupport.h"
 #include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
 #include "reports/Reports.h"
 #include "store/DateText.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -58,7 +60,8 @@ struct Fixture
     Session session {dir.path()};
     ScriptedMessages messages;
     PdfPrinter printer;
-    QWidget mainWindow; // stands in for the main window; the report windows are its children
+    QWidget mainWindow; // stands in for the main window, which owns the report windows
+    SecondaryForms forms {&mainWindow};
 
     Fixture()
     {
@@ -76,17 +79,16 @@ struct Fixture
 
     QWidget* open(const QString& report)
     {
-        return report == QLatin1String("expiry")
-            ? OpenPasswordExpiryReport(session, messages, printer, &mainWindow)
-            : OpenAccountUpdateReport(session, messages, printer, &mainWindow);
+        return report == QLatin1String("expiry") ? OpenPasswordExpiryReport(session, messages, printer, forms)
+                                                 : OpenAccountUpdateReport(session, messages, printer, forms);
     }
 
-    // The open windows of that name among the main window's children.
-    QList<QWidget*> windows(const QString& name) const
+    // The open windows of that name.
+    static QList<QWidget*> windows(const QString& name)
     {
         QList<QWidget*> open;
-        for (QWidget* w : mainWindow.findChildren<QWidget*>(name, Qt::FindDirectChildrenOnly)) {
-            if (w->isVisible())
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == name)
                 open.append(w);
         }
         return open;
@@ -179,8 +181,9 @@ void tst_ReportForms::parameterForm()
     QVERIFY(QTest::qWaitForWindowActive(form));
 
     QCOMPARE(form->objectName(), parameterName(report));
-    QCOMPARE(form->parentWidget(), &f->mainWindow);
     QVERIFY(form->isWindow());
+    QCOMPARE(form->windowHandle()->transientParent(), f->mainWindow.windowHandle());
+    QCOMPARE(f->forms.openForms(), QList<QWidget*> {form});
     QVERIFY(form->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(form->windowTitle(), expiry ? "Password Expiry Report" : "Accounts Updated Report");
     QCOMPARE(form->size(),
@@ -256,6 +259,9 @@ void tst_ReportForms::resultForm()
     QCOMPARE(results.size(), 1);
     QWidget* result = results.first();
     QVERIFY(result->isWindow());
+    // The result is one of the main window's forms too.
+    QCOMPARE(result->windowHandle()->transientParent(), f->mainWindow.windowHandle());
+    QCOMPARE(f->forms.openForms(), (QList<QWidget*> {form, result}));
     QCOMPARE(result->windowTitle(), form->windowTitle());
     QCOMPARE(result->size(),
         expiry ? QSize(TwipsToPixels(11070, result), TwipsToPixels(7590, result))
@@ -392,19 +398,38 @@ void tst_ReportForms::windowCloseActsAsButton()
 void tst_ReportForms::printHidesButtonsForThePicture()
 {
     QFETCH(QString, report);
+    // More rows than the list shows, so that a list grown into the buttons' room would show more.
+    for (int i = 0; i < 60; ++i)
+        f->add(account("alice", "Office", QStringLiteral("account %1").arg(i, 2, 10, QLatin1Char('0')),
+            DateToText(kToday), DateToText(kToday)));
     QWidget* form = f->open(report);
     Fixture::run(form, QStringLiteral("5"));
     QWidget* result = f->windows(resultName(report)).value(0);
     QVERIFY(QTest::qWaitForWindowExposed(result));
     auto* print = result->findChild<QPushButton*>(QStringLiteral("cmdPrint"));
     auto* close = result->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    auto* list = result->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+    const auto lastShownRow
+        = [list] { return list->indexAt(QPoint(10, list->viewport()->height() - 1)).row(); };
+    const QRect listOnScreen = list->geometry();
+    const int lastRowOnScreen = lastShownRow();
+    QVERIFY(lastRowOnScreen > 0 && lastRowOnScreen < 59);
     bool buttonsShownWhilePrinting = true;
-    f->printer.onOpen = [&] { buttonsShownWhilePrinting = print->isVisible() || close->isVisible(); };
+    QRect listPrinted;
+    int lastRowPrinted = -1;
+    f->printer.onOpen = [&] {
+        buttonsShownWhilePrinting = print->isVisible() || close->isVisible();
+        listPrinted = list->geometry();
+        lastRowPrinted = lastShownRow();
+    };
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
     QTest::mouseClick(print, Qt::LeftButton);
 
     QVERIFY(!buttonsShownWhilePrinting);
+    // The picture holds exactly the rows that were on the screen.
+    QCOMPARE(listPrinted, listOnScreen);
+    QCOMPARE(lastRowPrinted, lastRowOnScreen);
     QVERIFY(print->isVisible() && close->isVisible());
     QVERIFY(f->messages.shown.isEmpty());
     QVERIFY(QFileInfo(f->printer.path).size() > 0);

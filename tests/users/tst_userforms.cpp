@@ -62,6 +62,8 @@ private slots:
     void controlsCarryTheirCaptionsAndBoxesTheirLabels();
     void newUserFormOpensBesideAndRegisters();
     void newUserFormEscapeCancels();
+    void secondClickBringsTheOpenFormToTheFront_data();
+    void secondClickBringsTheOpenFormToTheFront();
     void deleteUserNoClosesAndChangesNothing();
     void deleteUserYesDeletes();
     void changePasswordShowsSignedInUser();
@@ -130,8 +132,11 @@ void tst_UserForms::signInSetsSignedInUserAndCloses()
 {
     QSignalSpy signedIn(m_login, &frmLogin1::signedIn);
     bool setBeforeSignal = false;
-    connect(
-        m_login, &frmLogin1::signedIn, this, [&] { setBeforeSignal = m_session->SignedInUser.id == "bob"; });
+    bool loginShownAtSignal = true;
+    connect(m_login, &frmLogin1::signedIn, this, [&] {
+        setBeforeSignal = m_session->SignedInUser.id == "bob";
+        loginShownAtSignal = m_login->isVisible();
+    });
     type(m_login, "UserIdText", "bob");
     type(m_login, "PasswordText", "Secret");
     click(m_login, "cmdSignIn");
@@ -139,6 +144,8 @@ void tst_UserForms::signInSetsSignedInUserAndCloses()
     QVERIFY(m_messages.shown.isEmpty());
     QCOMPARE(signedIn.size(), 1);
     QVERIFY(setBeforeSignal);
+    // The main window opens on this signal: the sign-in screen is gone by then.
+    QVERIFY(!loginShownAtSignal);
     QCOMPARE(m_session->SignedInUser.id, "bob");
     QCOMPARE(m_session->SignedInUser.password, "Secret");
     flushDeletes();
@@ -231,6 +238,48 @@ void tst_UserForms::newUserFormEscapeCancels()
     QVERIFY(form.isNull());
     QVERIFY(m_messages.shown.isEmpty());
     QCOMPARE(snapshot(m_dir->path()), before);
+}
+
+void tst_UserForms::secondClickBringsTheOpenFormToTheFront_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("First Time User") << "lblNewUser"
+                                     << "frmNewUser";
+    QTest::newRow("Delete User") << "lblDeleteUser"
+                                 << "frmDeleteUser";
+}
+
+void tst_UserForms::secondClickBringsTheOpenFormToTheFront()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, form);
+    const auto open = [&] {
+        QList<QWidget*> found;
+        for (QWidget* w : m_login->findChildren<QWidget*>(form))
+            if (w->isVisible())
+                found << w;
+        return found;
+    };
+    click(m_login, link);
+    const QList<QWidget*> first = open();
+    QCOMPARE(first.size(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(first[0]));
+    type(first[0], "UserIdText", "typed");
+
+    m_login->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_login));
+    click(m_login, link);
+    QCOMPARE(open(), first);
+    QVERIFY(QTest::qWaitForWindowActive(first[0]));
+    QCOMPARE(child<QLineEdit>(first[0], "UserIdText")->text(), "typed");
+
+    // Once closed, the next click opens it afresh.
+    first[0]->close();
+    click(m_login, link);
+    QCOMPARE(open().size(), 1);
+    QVERIFY(open()[0] != first[0]);
+    QVERIFY(child<QLineEdit>(open()[0], "UserIdText")->text().isEmpty());
 }
 
 void tst_UserForms::deleteUserNoClosesAndChangesNothing()

@@ -1,0 +1,89 @@
+#include "common/SecondaryForms.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+SecondaryForms::SecondaryForms(QWidget* owner)
+    : m_owner(owner)
+{ }
+
+SecondaryForms::~SecondaryForms()
+{
+    closeAll();
+}
+
+void SecondaryForms::open(QWidget* form)
+{
+    // A dialog window: window systems (X11 among them) record the owner of dialogs only.
+    const Qt::WindowFlags hints = form->windowFlags() & ~Qt::WindowType_Mask;
+    if (form->parentWidget())
+        form->setParent(nullptr);
+    form->setWindowFlags(hints | Qt::Dialog);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    m_forms.removeAll(nullptr);
+    m_forms.append(form);
+
+    if (m_owner) {
+        // Both native windows must exist for the window manager to learn who owns the form.
+        QWidget* ownerWindow = m_owner->window();
+        ownerWindow->winId();
+        form->winId();
+        if (QWindow* handle = form->windowHandle())
+            handle->setTransientParent(ownerWindow->windowHandle());
+
+        if (!form->testAttribute(Qt::WA_Moved)) {
+            if (!form->testAttribute(Qt::WA_Resized))
+                form->adjustSize();
+            QRect place = form->frameGeometry();
+            place.moveCenter(ownerWindow->frameGeometry().center());
+            if (const QScreen* screen = ownerWindow->screen()) {
+                const QRect room = screen->availableGeometry();
+                place.moveLeft(
+                    qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
+                place.moveTop(
+                    qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
+            }
+            form->move(place.topLeft());
+        }
+    }
+    form->show();
+    bringToFront(form);
+}
+
+QWidget* SecondaryForms::find(const QString& objectName) const
+{
+    for (const QPointer<QWidget>& form : m_forms) {
+        if (form && form->isVisible() && form->objectName() == objectName)
+            return form;
+    }
+    return nullptr;
+}
+
+QList<QWidget*> SecondaryForms::openForms() const
+{
+    QList<QWidget*> open;
+    for (const QPointer<QWidget>& form : m_forms) {
+        if (form && form->isVisible())
+            open.append(form);
+    }
+    return open;
+}
+
+void SecondaryForms::closeAll()
+{
+    // A form may open or close others as it closes (a report result closes its parameter form).
+    while (!m_forms.isEmpty()) {
+        QPointer<QWidget> form = m_forms.takeLast();
+        if (form && form->isVisible())
+            form->close();
+    }
+}
+
+void SecondaryForms::bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
