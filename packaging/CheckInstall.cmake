@@ -1,0 +1,93 @@
+# Installs the build into a fresh staging folder (DESTDIR), then checks what landed there: the program
+# alone in bin, the help file, the icon at every size, the desktop entry and the AppStream metainfo,
+# both passing their validators.
+# cmake -DBUILD_DIR=<build> -DSTAGE=<folder> -DAPP_ID=<id> -P CheckInstall.cmake
+set(prefix /usr)
+set(root "${STAGE}${prefix}")
+set(failures "")
+macro(fail text)
+    string(APPEND failures "  ${text}\n")
+endmacro()
+
+file(REMOVE_RECURSE "${STAGE}")
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed:\n${out}")
+endif()
+
+file(GLOB top RELATIVE "${root}" "${root}/*")
+list(SORT top)
+if(NOT top STREQUAL "bin;share")
+    fail("the install prefix holds '${top}', not bin and share alone")
+endif()
+file(GLOB programs RELATIVE "${root}/bin" "${root}/bin/*")
+if(NOT programs STREQUAL "torvanel")
+    fail("bin holds '${programs}', not torvanel alone")
+endif()
+if(NOT EXISTS "${root}/share/torvanel/Torvanel_Help.chm")
+    fail("no help file in share/torvanel")
+endif()
+
+# Every size of the icon theme, a PNG of that many pixels square.
+foreach(size 16 22 24 32 48 64 128 256)
+    set(png "${root}/share/icons/hicolor/${size}x${size}/apps/torvanel.png")
+    if(NOT EXISTS "${png}")
+        fail("no ${size}x${size} icon")
+        continue()
+    endif()
+    file(READ "${png}" header HEX LIMIT 24)
+    string(SUBSTRING "${header}" 0 16 signature)
+    string(SUBSTRING "${header}" 32 8 width)
+    string(SUBSTRING "${header}" 40 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width EQUAL size OR NOT height EQUAL size)
+        fail("${size}x${size}/apps/torvanel.png is not a ${size} x ${size} PNG (${width} x ${height})")
+    endif()
+endforeach()
+if(NOT EXISTS "${root}/share/icons/hicolor/scalable/apps/torvanel.svg")
+    fail("no scalable icon")
+endif()
+
+set(desktop "${root}/share/applications/${APP_ID}.desktop")
+set(metainfo "${root}/share/metainfo/${APP_ID}.metainfo.xml")
+foreach(file "${desktop}" "${metainfo}")
+    if(NOT EXISTS "${file}")
+        fail("${file} was not installed")
+    endif()
+endforeach()
+if(EXISTS "${desktop}")
+    file(STRINGS "${desktop}" exec REGEX "^Exec=")
+    file(STRINGS "${desktop}" icon REGEX "^Icon=")
+    if(NOT exec STREQUAL "Exec=torvanel" OR NOT icon STREQUAL "Icon=torvanel")
+        fail("the desktop entry starts '${exec}' with '${icon}', not the installed program and icon")
+    endif()
+endif()
+
+# The validators (scripts/install-deps.sh installs them).
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT DESKTOP_FILE_VALIDATE OR NOT APPSTREAMCLI)
+    fail("desktop-file-validate or appstreamcli is missing: install desktop-file-utils and appstream")
+else()
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} "${desktop}"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+        fail("desktop-file-validate: ${out}")
+    endif()
+    # validate-tree also checks that the metainfo's desktop entry and icon are where it says.
+    foreach(command "validate;${metainfo}" "validate-tree;${STAGE}")
+        execute_process(COMMAND ${APPSTREAMCLI} ${command} --no-net
+            RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+        if(NOT rc EQUAL 0)
+            fail("appstreamcli ${command}: ${out}")
+        endif()
+    endforeach()
+endif()
+
+if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "The staged install in ${STAGE} is wrong:\n${failures}")
+endif()
+message(STATUS "Staged install in ${STAGE}: program, help file, icons, desktop entry and metainfo are right")
