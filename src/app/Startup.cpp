@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char* const kDesktopId = TORVANEL_APP_ID;
+
 namespace {
 
 QString programText(const char* s)

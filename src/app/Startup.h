@@ -8,6 +8,9 @@
 // The program file's name: the command, the per-user data folder and the install folders use it.
 inline constexpr char kProgramName[] = "torvanel";
 
+// The name of the installed desktop entry (and of the AppStream metainfo), without ".desktop".
+extern const char* const kDesktopId;
+
 // What the command line asks for.
 struct CommandLine
 {

@@ -35,11 +35,11 @@ int main(int argc, char* argv[])
         break;
     }
 
-    // The per-user data folder and the window class are named after the program file, as the
-    // desktop entry and the icon are.
+    // The per-user data folder and the window class are named after the program file, as the icon
+    // is; the desktop names the windows' entry by the desktop file's name.
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgramName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(ProgramIcon());
 
     const QString programFolder = QCoreApplication::applicationDirPath();
