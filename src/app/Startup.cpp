@@ -119,7 +119,8 @@ QStringList HelpFolders(const QString& programFolder)
     QStringList folders {programFolder,
         QDir::cleanPath(
             QDir(programFolder).filePath(QStringLiteral("../share/") + programText(kProgramName))),
-        QDir::cleanPath(QStringLiteral(TORVANEL_INSTALL_DATADIR "/") + programText(kProgramName))};
+        QDir::cleanPath(QStringLiteral(TORVANEL_INSTALL_DATADIR "/") + programText(kProgramName)),
+        QDir::cleanPath(QStringLiteral(TORVANEL_PACKAGE_DATADIR "/") + programText(kProgramName))};
     folders.removeDuplicates();
     return folders;
 }

@@ -53,7 +53,8 @@ bool IsInstalledProgramFolder(const QString& programFolder);
 
 // Where the help file is looked for after the data directory: beside the program (a build or a portable
 // copy), in <prefix>/share/torvanel next to the program's bin folder (an install, wherever it was put),
-// then in the share folder of the prefix the program was built for.
+// then in share/torvanel of the prefix the program was built for and of the Debian package (/usr), for
+// a copy of an installed program started from elsewhere.
 QStringList HelpFolders(const QString& programFolder);
 
 // Makes folder and its missing parents, each readable only by its owner (mode 0700); an existing

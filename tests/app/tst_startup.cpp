@@ -287,7 +287,8 @@ void tst_Startup::helpFolders()
     const QStringList folders = HelpFolders(QStringLiteral("/opt/torvanel/bin"));
     QCOMPARE(folders.value(0), QStringLiteral("/opt/torvanel/bin"));
     QCOMPARE(folders.value(1), QStringLiteral("/opt/torvanel/share/torvanel"));
-    QVERIFY(folders.size() <= 3);
+    QVERIFY(folders.contains(QStringLiteral("/usr/share/torvanel")));
+    QVERIFY(folders.size() <= 4);
 }
 
 QTEST_GUILESS_MAIN(tst_Startup)
