@@ -48,9 +48,9 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the name and the version."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
         QStringLiteral("Keep the data files in <dir>; it is made, readable by you alone, when missing.\n"
-                       "Without it they live beside the program when that folder is writable or already "
-                       "holds usr.enc, and otherwise in the per-user data folder "
-                       "($XDG_DATA_HOME/torvanel, by default ~/.local/share/torvanel)."),
+                       "Without it they live beside the program when its folder already holds usr.enc, "
+                       "or is writable and not the bin folder of an install; otherwise in the per-user "
+                       "data folder ($XDG_DATA_HOME/torvanel, by default ~/.local/share/torvanel)."),
         QStringLiteral("dir"));
     parser.addOption(help);
     parser.addOption(version);
