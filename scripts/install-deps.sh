@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when they are all present.
+# desktop-file-utils and appstream hold the validators the install test runs; dpkg-dev (dpkg-shlibdeps)
+# and file are what cpack -G DEB needs to find the package's dependencies.
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config
@@ -9,6 +11,8 @@ packages=(
     xvfb xauth
     clang libclang-rt-14-dev
     libbenchmark-dev
+    desktop-file-utils appstream
+    dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

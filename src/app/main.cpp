@@ -1,6 +1,8 @@
+#include "app/Startup.h"
 #include "common/Message.h"
 #include "common/MessageBoxService.h"
 #include "common/Session.h"
+#include "mainwindow/ProgramIcons.h"
 #include "mainwindow/frmMain.h"
 #include "users/frmLogin1.h"
 
@@ -9,13 +11,46 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    // Read before QApplication exists, so that --help, --version and a wrong option answer without a
+    // display and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    switch (commandLine.action) {
+    case CommandLine::ShowHelp:
+    case CommandLine::ShowVersion:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Fail:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
 
-    const QString dataDirectory = QCoreApplication::applicationDirPath();
+    // The per-user data folder and the window class are named after the program file, as the icon
+    // is; the desktop names the windows' entry by the desktop file's name.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const DataDirectoryChoice data = ChooseDataDirectory({commandLine.dataDirectory, programFolder,
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
+    if (!data.ok()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, data.error.toLocal8Bit().constData());
+        QMessageBox::critical(nullptr, QString::fromLatin1(kApplicationTitle), data.error);
+        return 1;
+    }
+    const QString& dataDirectory = data.path;
 
     // Two copies on one data directory would overwrite each other's changes. A directory where no
     // lock can be made (read-only) still opens; each write then reports its own failure.
@@ -30,6 +65,7 @@ int main(int argc, char* argv[])
     }
 
     Session session(dataDirectory);
+    session.setHelpFolders(HelpFolders(programFolder));
     MessageBoxService messages;
 
     // The sign-in screen ends the program when it closes without a sign-in, even if the new user or

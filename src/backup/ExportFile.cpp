@@ -1,6 +1,7 @@
 #include "backup/ExportFile.h"
 
 #include "cipher/RecordCipher.h"
+#include "store/OwnerOnly.h"
 #include "store/Records.h"
 
 #include <QDir>
@@ -80,7 +81,7 @@ QString WriteExportFile(const QString& path, const ExportFile& file)
 
     // QSaveFile::commit() misses a failed final flush (a full disk), hence the flush of its own.
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
+    if (OpenOwnerOnly(out) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
         return {};
     const QString reason = out.errorString();
     out.cancelWriting();

@@ -8,6 +8,13 @@ Session::Session(QString dataDirectory)
     : m_store(std::move(dataDirectory))
 { }
 
+QStringList Session::helpFolders() const
+{
+    QStringList folders = QStringList {dataDirectory()} + m_helpFolders;
+    folders.removeDuplicates();
+    return folders;
+}
+
 std::unique_ptr<QSettings> Session::settings() const
 {
     if (!m_settingsFile.isEmpty())

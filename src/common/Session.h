@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,11 @@ public:
     const DataStore& store() const { return m_store; }
     DataStore& store() { return m_store; }
 
+    // Where the help file is looked for, in order: the data directory, then the folders main() adds
+    // (the program's own, the install's).
+    QStringList helpFolders() const;
+    void setHelpFolders(QStringList folders) { m_helpFolders = std::move(folders); }
+
     SignedInUserInfo SignedInUser;
     // How the main window opens the account entry form ("Add_Accounts" or "ListView"), and which account.
     QString EntryMode;
@@ -44,4 +50,5 @@ private:
     DataStore m_store;
     QDate m_today;
     QString m_settingsFile;
+    QStringList m_helpFolders;
 };

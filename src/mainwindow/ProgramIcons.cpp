@@ -1,5 +1,6 @@
 #include "mainwindow/ProgramIcons.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -136,9 +137,31 @@ void drawExit(QPainter& p)
 
 } // namespace
 
+QList<int> ProgramIconSizes()
+{
+    return {16, 22, 24, 32, 48, 64, 128, 256};
+}
+
+// Drawn on an image, not a pixmap, so that the build can make the icon files without a display.
+// packaging/torvanel.svg is the same padlock for the scalable icon: change both together.
+QImage ProgramIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+    drawPadlock(painter);
+    painter.end();
+    return image;
+}
+
 QIcon ProgramIcon()
 {
-    return paintedIcon(drawPadlock);
+    QIcon icon;
+    for (int size : ProgramIconSizes())
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+    return icon;
 }
 
 QIcon ToolbarIcon(const QString& key)

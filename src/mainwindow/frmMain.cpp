@@ -736,13 +736,22 @@ void frmMain::deleteAccount()
 
 void frmMain::showHelp()
 {
-    const QString directory = m_session.dataDirectory();
-    const QString path = QDir(directory).filePath(QString::fromLatin1(kHelpFileName));
     const QString title = QStringLiteral("Help");
-    if (!QFileInfo(path).isFile()) {
+    const QStringList folders = m_session.helpFolders();
+    QString path;
+    for (const QString& folder : folders) {
+        path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
+        if (QFileInfo(path).isFile())
+            break;
+        path.clear();
+    }
+    if (path.isEmpty()) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown << QDir::toNativeSeparators(folder);
         m_messages.show({title,
             tr("The help file %1 was not found in %2.\nHelp cannot be shown.")
-                .arg(QString::fromLatin1(kHelpFileName), QDir::toNativeSeparators(directory))});
+                .arg(QString::fromLatin1(kHelpFileName), shown.join(tr(" or ")))});
         return;
     }
     auto archive = std::make_unique<ChmArchive>(path);

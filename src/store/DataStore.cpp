@@ -1,6 +1,7 @@
 #include "store/DataStore.h"
 
 #include "cipher/RecordCipher.h"
+#include "store/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,7 +433,7 @@ StoreResult DataStore::AppendRecords(const QList<std::pair<DataFile, QStringList
         }
         QFile out(path(file));
         touched.append({out.fileName(), out.size(), out.exists()});
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || !writeAll(out, lines) || !out.flush()) {
+        if (!OpenOwnerOnlyForAppend(out) || !writeAll(out, lines) || !out.flush()) {
             result.error = writeError(out.fileName(), out.errorString());
             out.close();
             rollBack();
@@ -456,12 +457,12 @@ PendingRewrite DataStore::prepareRewrite(
     // the companion as it was too. QSaveFile::commit() does not notice a failed final flush (a
     // full disk), so every flush is checked before a commit.
     auto companion = std::make_unique<QSaveFile>(companionPath(file));
-    if (!companion->open(QIODevice::WriteOnly)) {
+    if (!OpenOwnerOnly(*companion)) {
         result.error = writeError(companion->fileName(), companion->errorString());
         return pending;
     }
     auto out = std::make_unique<QSaveFile>(path(file));
-    if (!out->open(QIODevice::WriteOnly)) {
+    if (!OpenOwnerOnly(*out)) {
         result.error = writeError(out->fileName(), out->errorString());
         companion->cancelWriting();
         return pending;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +24,8 @@ private slots:
     void helpShowsDefaultTopic();
     void everyContentsLinkOpens();
     void missingHelpFileIsReported();
+    void helpFileIsLookedForInDataDirectoryThenInstall_data();
+    void helpFileIsLookedForInDataDirectoryThenInstall();
 };
 
 namespace {
@@ -150,6 +153,68 @@ void tst_HelpWindow::missingHelpFileIsReported()
     QVERIFY(!openHelp());
     QCOMPARE(f.messages.shown.size(), 2);
     QCOMPARE(f.messages.shown[1].title, QStringLiteral("Help"));
+}
+
+void tst_HelpWindow::helpFileIsLookedForInDataDirectoryThenInstall_data()
+{
+    // What each folder holds: "" nothing, "help" the real help file, "junk" a file of that name that
+    // is no help file. A message names the one that was taken by the words it shows.
+    QTest::addColumn<QString>("inDataDirectory");
+    QTest::addColumn<QString>("inInstallFolder");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("data directory only") << "help"
+                                         << "" << true << "";
+    QTest::newRow("install folder only") << ""
+                                         << "help" << true << "";
+    QTest::newRow("data directory wins") << "junk"
+                                         << "help" << false << "could not be read";
+    QTest::newRow("data directory wins over junk") << "help"
+                                                   << "junk" << true << "";
+    QTest::newRow("neither") << ""
+                             << "" << false << "was not found in";
+}
+
+void tst_HelpWindow::helpFileIsLookedForInDataDirectoryThenInstall()
+{
+    QFETCH(QString, inDataDirectory);
+    QFETCH(QString, inInstallFolder);
+    QFETCH(bool, opens);
+    QFETCH(QString, message);
+    Fixture f;
+    QTemporaryDir install;
+    f.session.setHelpFolders({install.path()});
+    const auto put = [](const QString& what, const QString& folder) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
+        if (what == QLatin1String("help"))
+            return QFile::copy(QStringLiteral(TORVANEL_HELP_FILE), path);
+        if (what == QLatin1String("junk")) {
+            QFile junk(path);
+            return junk.open(QIODevice::WriteOnly) && junk.write("not a help file") > 0;
+        }
+        return true;
+    };
+    QVERIFY(put(inDataDirectory, f.dir.path()));
+    QVERIFY(put(inInstallFolder, install.path()));
+
+    frmMain w(f.session, f.messages);
+    w.show();
+    run(w, QStringLiteral("mnuSystemHelp"));
+    QCOMPARE(openHelp() != nullptr, opens);
+    if (opens) {
+        QVERIFY(f.messages.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(f.messages.shown.size(), 1);
+    const QString text = f.messages.shown[0].text;
+    QVERIFY2(text.contains(message), qPrintable(text));
+    if (inDataDirectory.isEmpty()) {
+        // Both folders are named, so the user knows where to put the file.
+        QVERIFY2(text.contains(QDir::toNativeSeparators(f.dir.path())), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(install.path())), qPrintable(text));
+    } else {
+        QVERIFY2(text.contains(QDir::toNativeSeparators(f.dir.path())), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(tst_HelpWindow)
