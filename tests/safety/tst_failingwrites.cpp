@@ -37,8 +37,8 @@ public:
     explicit FixedFile(QString path)
         : m_path(std::move(path))
     { }
-    QString saveFileName(const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&) override { return m_path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
 
 private:
     QString m_path;
@@ -114,6 +114,7 @@ struct Result
 Result runCommand(const QString& command, const QString& dir, const ReplaceCheck& replaceCheck = {})
 {
     Session session(dir);
+    session.setSettingsFile(dir + QStringLiteral("/settings.ini"));
     session.store().setReplaceCheck(replaceCheck);
     session.SignedInUser = {kUser, kPassword};
     session.setToday(QDate(2026, 3, 15));
