@@ -305,7 +305,7 @@ void BM_MainWindowSearch_NoAccount(benchmark::State& state)
 
 // --- the account list as a model and view, and its search ----------------------------------------
 
-// The list as the main window will hold it: a QTreeView over the model, shown like the window's list.
+// The list alone as the main window holds it: a QTreeView over the model, shown like the window's list.
 struct ShownModelList
 {
     Session session {g_vault->live};
@@ -670,8 +670,7 @@ int showForPeakMemory(const QString& directory)
     return 0;
 }
 
-// The same for the account list alone as a model and view: what the list part of the window costs
-// once the main window holds its accounts in the model.
+// The same for the account list alone as a model and view: what the list part of the window costs.
 int showModelListForPeakMemory(const QString& directory)
 {
     QElapsedTimer clock;

@@ -124,19 +124,28 @@ protected:
     }
 };
 
-// The search box: Escape empties it, which lists the chosen node again.
+// The search box: Escape empties it, which lists the chosen node again; the down arrow goes on to the
+// rows found.
 class SearchBox : public QLineEdit
 {
 public:
     using QLineEdit::QLineEdit;
+    std::function<void()> downPressed;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !text().isEmpty()) {
-            clear();
-            event->accept();
-            return;
+        if (event->modifiers() == Qt::NoModifier) {
+            if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+                clear();
+                event->accept();
+                return;
+            }
+            if (event->key() == Qt::Key_Down && downPressed) {
+                event->accept();
+                downPressed();
+                return;
+            }
         }
         QLineEdit::keyPressEvent(event);
     }
@@ -381,7 +390,13 @@ void frmMain::buildToolBar()
     spacer->setObjectName(QStringLiteral("tbSpacer"));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbToolBar->addWidget(spacer);
-    m_search = new SearchBox(tbToolBar);
+    auto* searchBox = new SearchBox(tbToolBar);
+    searchBox->downPressed = [this] {
+        lvListView->setFocus(Qt::TabFocusReason);
+        if (!lvListView->selectionModel()->hasSelection() && m_accounts->rowCount() > 0)
+            lvListView->setCurrentIndex(m_accounts->index(0, 0));
+    };
+    m_search = searchBox;
     m_search->setObjectName(QStringLiteral("SearchText"));
     m_search->setAccessibleName(tr("Search"));
     m_search->setAccessibleDescription(

@@ -1917,6 +1917,10 @@ void tst_MainWindow::searchRowsTakeTheCommands()
     clickNode(w, root(w)->child(0));
     QTest::keyClicks(searchBox(w), QStringLiteral("example"));
     QCOMPARE(column(w, 0), (QStringList {"Work", "Home", "Home"}));
+    // The down arrow goes from the box to the first row found.
+    QTest::keyClick(searchBox(w), Qt::Key_Down);
+    QVERIFY(list(w)->hasFocus());
+    QVERIFY(isRowSelected(w, 0));
 
     // A double click opens the account found, in its own category.
     doubleClick(list(w)->viewport(), rowRect(w, 2).center());
