@@ -944,7 +944,6 @@ void frmMain::showListMenu(const QPoint& globalPos)
 
 void frmMain::search(const QString& text)
 {
-    m_editedRow = QPersistentModelIndex();
     m_accounts->setSearchText(text);
 }
 
