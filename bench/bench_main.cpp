@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,8 +122,8 @@ struct Vault
         struct SaveTo : FileDialogService
         {
             QString path;
-            QString saveFileName(const QString&, const QString&) override { return path; }
-            QString openFileName(const QString&, const QString&) override { return {}; }
+            QString saveFileName(const QString&, const QString&, const QString&) override { return path; }
+            QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
         } files;
         files.path = exportFile;
         RunExport(session, messages, files);
@@ -155,8 +156,8 @@ Vault* g_vault = nullptr;
 struct OpenFile : FileDialogService
 {
     QString path;
-    QString saveFileName(const QString&, const QString&) override { return path; }
-    QString openFileName(const QString&, const QString&) override { return path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return path; }
 };
 
 void check(bool ok, benchmark::State& state, const char* what)
@@ -177,9 +178,14 @@ void showAndPaint(QWidget& window)
     QCoreApplication::processEvents();
 }
 
-QTreeWidget* listOf(QWidget& window)
+QTreeView* listOf(QWidget& window)
 {
-    return window.findChild<QTreeWidget*>(QStringLiteral("lvListView"));
+    return window.findChild<QTreeView*>(QStringLiteral("lvListView"));
+}
+
+int listedRows(QWidget& window)
+{
+    return listOf(window)->model()->rowCount();
 }
 
 QTreeWidget* treeOf(QWidget& window)
@@ -205,7 +211,7 @@ void BM_SignInAndMainWindowShown(benchmark::State& state)
         check(SignIn(session.store(), kUser, kPassword).succeeded(), state, "sign-in refused");
         auto window = std::make_unique<frmMain>(session, messages);
         showAndPaint(*window);
-        check(listOf(*window)->topLevelItemCount() == kOwnAccounts, state, "list not filled");
+        check(listedRows(*window) == kOwnAccounts, state, "list not filled");
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
@@ -232,7 +238,7 @@ void BM_MainWindowFill(benchmark::State& state)
     for (auto _ : state) {
         shown.window->rebuildTreeAndList();
         QCoreApplication::processEvents();
-        check(listOf(*shown.window)->topLevelItemCount() == kOwnAccounts, state, "list not filled");
+        check(listedRows(*shown.window) == kOwnAccounts, state, "list not filled");
     }
 }
 
@@ -250,7 +256,7 @@ void BM_CategoryClick(benchmark::State& state)
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, place.center());
         QCoreApplication::processEvents();
         const int expected = (kOwnAccounts + 6 - index) / 7; // accounts were filed round the categories
-        check(listOf(*shown.window)->topLevelItemCount() == expected, state, "category not listed");
+        check(listedRows(*shown.window) == expected, state, "category not listed");
     }
 }
 
@@ -266,9 +272,40 @@ void BM_HeaderSort(benchmark::State& state)
     }
 }
 
+// One keystroke in the main window's search box: the list shows the accounts of every category that match.
+void mainWindowSearch(benchmark::State& state, const QString& first, const QString& second, int expected)
+{
+    ShownWindow shown;
+    auto* box = shown.window->findChild<QLineEdit*>(QStringLiteral("SearchText"));
+    check(box != nullptr, state, "no search box");
+    if (!box)
+        return;
+    int next = 0;
+    for (auto _ : state) {
+        box->setText(next++ % 2 == 0 ? first : second);
+        QCoreApplication::processEvents();
+        check(expected < 0 || listedRows(*shown.window) == expected, state, "unexpected rows found");
+    }
+}
+
+void BM_MainWindowSearch_EveryAccount(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("e"), QStringLiteral("O"), kOwnAccounts);
+}
+
+void BM_MainWindowSearch_SomeAccounts(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("someone12"), QStringLiteral("SOMEONE13"), 1111);
+}
+
+void BM_MainWindowSearch_NoAccount(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("zzzq"), QStringLiteral("zzzr"), 0);
+}
+
 // --- the account list as a model and view, and its search ----------------------------------------
 
-// The list as the main window will hold it: a QTreeView over the model, shown like the window's list.
+// The list alone as the main window holds it: a QTreeView over the model, shown like the window's list.
 struct ShownModelList
 {
     Session session {g_vault->live};
@@ -301,7 +338,7 @@ void BM_AccountListModelFill(benchmark::State& state)
 {
     ShownModelList shown;
     for (auto _ : state) {
-        check(shown.model.load(shown.session, {}).ok(), state, "read failed");
+        check(shown.model.load(shown.session, QString::fromLatin1(kRootCategory)).ok(), state, "read failed");
         QCoreApplication::processEvents();
         check(shown.model.rowCount() == kOwnAccounts, state, "list not filled");
     }
@@ -310,7 +347,7 @@ void BM_AccountListModelFill(benchmark::State& state)
 void BM_AccountListModelCategory(benchmark::State& state)
 {
     ShownModelList shown;
-    shown.model.load(shown.session, {});
+    shown.model.load(shown.session, QString::fromLatin1(kRootCategory));
     int next = 0;
     for (auto _ : state) {
         // From the accounts read at sign-in, without reading the file again.
@@ -324,7 +361,7 @@ void BM_AccountListModelCategory(benchmark::State& state)
 void BM_AccountListModelHeaderSort(benchmark::State& state)
 {
     ShownModelList shown;
-    shown.model.load(shown.session, {});
+    shown.model.load(shown.session, QString::fromLatin1(kRootCategory));
     for (auto _ : state) {
         shown.model.sortByHeaderClick(1);
         QCoreApplication::processEvents();
@@ -336,7 +373,7 @@ void BM_AccountListModelHeaderSort(benchmark::State& state)
 void searchKeystroke(benchmark::State& state, const QString& first, const QString& second, int expected)
 {
     ShownModelList shown;
-    shown.model.load(shown.session, {});
+    shown.model.load(shown.session, QString::fromLatin1(kRootCategory));
     int next = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -627,14 +664,13 @@ int showForPeakMemory(const QString& directory)
     showAndPaint(window);
     stage("shown");
     const qint64 shownMs = clock.elapsed();
-    if (listOf(window)->topLevelItemCount() != kOwnAccounts)
+    if (listedRows(window) != kOwnAccounts)
         return 1;
     std::printf("%ld %lld\n", peakResidentKb(), static_cast<long long>(shownMs));
     return 0;
 }
 
-// The same for the account list alone as a model and view: what the list part of the window costs
-// once the main window holds its accounts in the model.
+// The same for the account list alone as a model and view: what the list part of the window costs.
 int showModelListForPeakMemory(const QString& directory)
 {
     QElapsedTimer clock;
@@ -644,7 +680,7 @@ int showModelListForPeakMemory(const QString& directory)
     if (!SignIn(session.store(), kUser, kPassword).succeeded())
         return 1;
     AccountListModel model;
-    if (!model.load(session, {}).ok() || model.rowCount() != kOwnAccounts)
+    if (!model.load(session, QString::fromLatin1(kRootCategory)).ok() || model.rowCount() != kOwnAccounts)
         return 1;
     QTreeView view;
     view.setRootIsDecorated(false);
@@ -696,6 +732,9 @@ TORVANEL_BENCH(BM_SignInAndMainWindowShown)->Iterations(3);
 TORVANEL_BENCH(BM_MainWindowFill)->Iterations(3);
 TORVANEL_BENCH(BM_CategoryClick)->Iterations(6);
 TORVANEL_BENCH(BM_HeaderSort)->Iterations(6);
+TORVANEL_BENCH(BM_MainWindowSearch_EveryAccount)->Iterations(10);
+TORVANEL_BENCH(BM_MainWindowSearch_SomeAccounts)->Iterations(10);
+TORVANEL_BENCH(BM_MainWindowSearch_NoAccount)->Iterations(10);
 TORVANEL_BENCH(BM_AccountListRead)->Iterations(5);
 TORVANEL_BENCH(BM_AccountListModelFill)->Iterations(5);
 TORVANEL_BENCH(BM_AccountListModelCategory)->Iterations(6);

@@ -7,6 +7,7 @@
 #include "store/DateText.h"
 
 #include <QObject>
+#include <QSettings>
 
 namespace {
 
@@ -44,7 +45,7 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
     const QString title = text(kExportTitle);
     if (messages.ask({title, text(kExportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
         return;
-    const QString path = files.saveFileName(title, text(kExportFilter));
+    const QString path = files.saveFileName(title, text(kExportFilter), LastFolder(*session.settings()));
     if (path.isEmpty())
         return;
 
@@ -73,13 +74,15 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
         messages.inform(StoreFailure(title, error));
         return;
     }
+    RememberFolder(*session.settings(), path);
     messages.inform({title, text(kExportDone), MessageIcon::Information});
 }
 
 bool RunImport(const Session& session, MessageService& messages, FileDialogService& files)
 {
     const QString title = text(kImportTitle);
-    const QString path = files.openFileName(text(kOpenTitle), text(kOpenFilter));
+    const QString path
+        = files.openFileName(text(kOpenTitle), text(kOpenFilter), LastFolder(*session.settings()));
     if (path.isEmpty())
         return false;
 
@@ -89,6 +92,8 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         messages.inform(importFailure(read.error));
         return false;
     }
+    // The user found a file there; a refusal below does not make the folder a worse place to look.
+    RememberFolder(*session.settings(), path);
     if (read.status != ExportReadResult::Ok) {
         messages.inform(badFormat);
         return false;

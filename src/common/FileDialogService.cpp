@@ -1,12 +1,21 @@
 #include "common/FileDialogService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
-QString QtFileDialogService::saveFileName(const QString& title, const QString& filter)
+namespace {
+
+const QString kLastFolderKey = QStringLiteral("Settings/LastFolder");
+
+} // namespace
+
+QString QtFileDialogService::saveFileName(const QString& title, const QString& filter, const QString& folder)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, QString(), filter);
+    QFileDialog dialog(QApplication::activeWindow(), title, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets the filter's, so the open dialog's filter finds the file again.
@@ -18,7 +27,20 @@ QString QtFileDialogService::saveFileName(const QString& title, const QString& f
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtFileDialogService::openFileName(const QString& title, const QString& filter)
+QString QtFileDialogService::openFileName(const QString& title, const QString& filter, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(), filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter);
+}
+
+QString LastFolder(const QSettings& settings)
+{
+    const QString kept = settings.value(kLastFolderKey).toString();
+    if (!kept.isEmpty() && QFileInfo(kept).isDir())
+        return kept;
+    return QDir::homePath();
+}
+
+void RememberFolder(QSettings& settings, const QString& filePath)
+{
+    settings.setValue(kLastFolderKey, QFileInfo(filePath).absolutePath());
 }

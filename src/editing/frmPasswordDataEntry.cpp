@@ -262,14 +262,14 @@ void frmPasswordDataEntry::save()
     }
     if (m_adding) {
         m_messages.show(outcome.message);
-        emit accountAdded(entry.row());
+        emit accountAdded(entry);
         clearEntry();
     } else {
         // The row shows the change before the message does, and the next save finds the account under
         // the names the row now shows.
         m_editCategory = entry.category;
         m_editAccount = entry.name;
-        emit accountChanged(entry.row());
+        emit accountChanged(entry);
         m_messages.show(outcome.message);
         // The form goes on showing the account as saved: cleared, it would look like a new entry, and
         // what was typed into it next would overwrite this account.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Records.h"
+#include "editing/AccountOperations.h"
 
 #include <QWidget>
 
@@ -20,8 +20,9 @@ public:
     ~frmPasswordDataEntry() override;
 
 signals:
-    void accountAdded(const AccountRow& row); // append this row to the main list
-    void accountChanged(const AccountRow& row); // update the row opened for editing (before the message)
+    // What was saved: the main list shows entry.row() and searches the URL and notes too.
+    void accountAdded(const AccountEntry& entry); // append a row to the main list
+    void accountChanged(const AccountEntry& entry); // update the row opened for editing (before the message)
     void closed(); // however the form closes
 
 protected:

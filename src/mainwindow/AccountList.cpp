@@ -157,7 +157,7 @@ QStringView AccountList::text(int id, int column) const
 
 QList<int> AccountList::inCategory(const QString& category) const
 {
-    const bool all = category.isEmpty() || category == QLatin1String(kRootCategory);
+    const bool all = category == QLatin1String(kRootCategory);
     const int wanted = all ? -1 : int(m_categories.indexOf(category));
     QList<int> ids;
     if (!all && wanted < 0)

@@ -27,8 +27,8 @@ public:
     AccountRow row(int id) const;
     QStringView text(int id, int column) const; // valid until the list changes
 
-    // The ids of the accounts of a category (whole name, letter case significant), in file order; an
-    // empty name or the root's name lists every account.
+    // The ids of the accounts of a category (whole name, letter case significant), in file order. The
+    // root's name lists every account; an empty name only the accounts without a category name.
     QList<int> inCategory(const QString& category) const;
 
     // The ids, in file order, of the accounts whose name, number, user id, URL or notes contain text,

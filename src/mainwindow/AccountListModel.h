@@ -25,7 +25,8 @@ public:
     explicit AccountListModel(QObject* parent = nullptr);
 
     // Reads the signed-in user's accounts from the file (once), keeps all of them for search, and lists
-    // those of category: whole name, letter case significant; empty or the root's name for all.
+    // those of category: whole name, letter case significant; the root's name lists them all, an empty
+    // name those without a category name.
     StoreResult load(const Session& session, const QString& category);
     // Lists another category from the accounts read last, without reading the file.
     void showCategory(const QString& category);

@@ -7,9 +7,12 @@
 #include "common/Message.h"
 #include "common/PrintWindowImage.h"
 #include "common/Session.h"
+#include "editing/AccountCommands.h"
+#include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
+#include "mainwindow/AccountListModel.h"
 #include "mainwindow/ChmArchive.h"
 #include "mainwindow/HelpWindow.h"
 #include "mainwindow/MainLayout.h"
@@ -21,27 +24,33 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSet>
 #include <QSettings>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <array>
 #include <functional>
 
 namespace {
@@ -69,64 +78,78 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
     return menu;
 }
 
-// A row of the account list. Its four texts live in the item itself instead of a list of variants,
-// and rows compare those texts directly when sorted: a list of a hundred thousand rows then fills,
-// sorts and weighs much less. Otherwise it behaves as a plain item.
-class AccountItem : public QTreeWidgetItem
+// The account list. Enter opens the chosen row for editing and Delete deletes it, and the context menu
+// opens over the row clicked, or from the keyboard over the current row.
+class AccountListView : public QTreeView
 {
 public:
-    static constexpr int kColumns = 4;
-    explicit AccountItem(std::array<QString, kColumns> texts)
-        : QTreeWidgetItem(UserType)
-        , m_texts(std::move(texts))
-    { }
+    using QTreeView::QTreeView;
+    std::function<void()> enterPressed;
+    std::function<void()> deletePressed;
+    std::function<void(const QPoint&)> menuRequested; // at a global position
 
-    QVariant data(int column, int role) const override
+protected:
+    void keyPressEvent(QKeyEvent* event) override
     {
-        if (holdsText(column, role))
-            return m_texts[column];
-        return QTreeWidgetItem::data(column, role);
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const int key = event->key();
+            const std::function<void()>& command = key == Qt::Key_Return || key == Qt::Key_Enter
+                ? enterPressed
+                : key == Qt::Key_Delete ? deletePressed
+                                        : std::function<void()>();
+            if (command) {
+                event->accept();
+                command();
+                return;
+            }
+        }
+        QTreeView::keyPressEvent(event);
     }
 
-    void setData(int column, int role, const QVariant& value) override
+    void contextMenuEvent(QContextMenuEvent* event) override
     {
-        if (!holdsText(column, role)) {
-            QTreeWidgetItem::setData(column, role, value);
+        event->accept();
+        if (!menuRequested)
+            return;
+        if (event->reason() == QContextMenuEvent::Mouse) {
+            // A right click chooses the row under it first; beside the rows the choice stays.
+            const QModelIndex index = indexAt(event->pos());
+            if (index.isValid())
+                setCurrentIndex(index);
+            menuRequested(event->globalPos());
             return;
         }
-        QString text = value.toString();
-        if (text == m_texts[column])
-            return;
-        m_texts[column] = std::move(text);
-        emitDataChanged();
+        const QRect row = visualRect(currentIndex());
+        menuRequested(viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
     }
-
-    // The same order as a plain item's: the sorted column's texts, case-sensitive, not locale-aware.
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const QTreeWidget* view = treeWidget();
-        const int column = view ? view->sortColumn() : 0;
-        if (other.type() != UserType || column < 0 || column >= kColumns)
-            return QTreeWidgetItem::operator<(other);
-        // Sorted as text the way the reports sort, letter case aside.
-        return m_texts[column].compare(
-                   static_cast<const AccountItem&>(other).m_texts[column], Qt::CaseInsensitive)
-            < 0;
-    }
-
-private:
-    static bool holdsText(int column, int role)
-    {
-        return (role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 && column < kColumns;
-    }
-
-    std::array<QString, kColumns> m_texts;
 };
 
-QTreeWidgetItem* accountItem(const AccountRow& row)
+// The search box: Escape empties it, which lists the chosen node again; the down arrow goes on to the
+// rows found.
+class SearchBox : public QLineEdit
 {
-    return new AccountItem({row.category, row.name, row.number, row.userId});
-}
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> downPressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() == Qt::NoModifier) {
+            if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+                clear();
+                event->accept();
+                return;
+            }
+            if (event->key() == Qt::Key_Down && downPressed) {
+                event->accept();
+                downPressed();
+                return;
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
 
 // The category tree. Only the user chooses a node, by a click or by moving to it with the keyboard;
 // the current node that the tree sets itself when it first takes the focus chooses nothing.
@@ -157,6 +180,7 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     , m_systemPrinters(std::make_unique<DefaultPrinter>())
     , m_files(m_systemFiles.get())
     , m_printers(m_systemPrinters.get())
+    , m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
@@ -165,6 +189,7 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     buildControls();
     buildMenus();
     buildToolBar();
+    buildShortcuts();
     restorePlacement();
     rebuildTreeAndList();
 }
@@ -211,17 +236,24 @@ void frmMain::buildControls()
     tvTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tvTreeView->header()->setStretchLastSection(false);
 
-    lvListView = new QTreeWidget(imgSplitter);
+    auto* accountList = new AccountListView(imgSplitter);
+    accountList->enterPressed = [this] { editChosenAccount(); };
+    accountList->deletePressed = [this] { deleteAccount(); };
+    accountList->menuRequested = [this](const QPoint& at) { showListMenu(at); };
+    lvListView = accountList;
     lvListView->setObjectName(QStringLiteral("lvListView"));
     lvListView->setAccessibleName(tr("Accounts"));
-    lvListView->setColumnCount(4);
-    lvListView->setHeaderLabels({tr("Category Name"), tr("Account Name"), tr("Account No"), tr("User Id")});
+    m_accounts = new AccountListModel(this);
+    m_accounts->setObjectName(QStringLiteral("lvListViewModel"));
+    lvListView->setModel(m_accounts);
     lvListView->setRootIsDecorated(false);
     lvListView->setItemsExpandable(false);
     lvListView->setUniformRowHeights(true); // keeps a list of many thousand rows quick
     lvListView->setAllColumnsShowFocus(true);
     lvListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvListView->setSortingEnabled(false);
+    lvListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvListView->setSortingEnabled(false); // the model sorts, by its own rule
     lvListView->header()->setSectionsClickable(true);
     lvListView->header()->setSortIndicatorShown(false);
     lvListView->header()->setStretchLastSection(true);
@@ -277,8 +309,8 @@ void frmMain::buildControls()
     // Every click lists, the node already chosen included (the file is read again).
     connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { listNode(node); });
     connect(lvListView->header(), &QHeaderView::sectionClicked, this, &frmMain::sortByColumn);
-    connect(lvListView, &QTreeWidget::itemDoubleClicked, this,
-        [this](QTreeWidgetItem* row) { editAccount(row); });
+    connect(lvListView, &QAbstractItemView::doubleClicked, this,
+        [this](const QModelIndex& index) { editAccount(index.row()); });
 }
 
 void frmMain::buildMenus()
@@ -298,8 +330,9 @@ void frmMain::buildMenus()
     QMenu* accounts = addMenu(bar, "mnuAccounts", tr("&Accounts"));
     connect(addMenuItem(accounts, "mnuAccountsAddAccount", tr("&Add Account")), &QAction::triggered, this,
         &frmMain::addAccount);
-    connect(addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account")), &QAction::triggered,
-        this, &frmMain::deleteAccount);
+    QAction* deleteAccountItem = addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account"));
+    connect(deleteAccountItem, &QAction::triggered, this, &frmMain::deleteAccount);
+    buildListCommands(accounts, deleteAccountItem);
 
     QMenu* category = addMenu(bar, "mnuCategory", tr("&Category"));
     connect(addMenuItem(category, "mnuCategoryAddCategory", tr("Add &Category")), &QAction::triggered, this,
@@ -351,6 +384,31 @@ void frmMain::buildToolBar()
         action->setToolTip(tr(b.tip));
     }
     connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::onToolbarButton);
+
+    // The search box at the right end.
+    auto* spacer = new QWidget(tbToolBar);
+    spacer->setObjectName(QStringLiteral("tbSpacer"));
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tbToolBar->addWidget(spacer);
+    auto* searchBox = new SearchBox(tbToolBar);
+    searchBox->downPressed = [this] {
+        lvListView->setFocus(Qt::TabFocusReason);
+        if (!lvListView->selectionModel()->hasSelection() && m_accounts->rowCount() > 0)
+            lvListView->setCurrentIndex(m_accounts->index(0, 0));
+    };
+    m_search = searchBox;
+    m_search->setObjectName(QStringLiteral("SearchText"));
+    m_search->setAccessibleName(tr("Search"));
+    m_search->setAccessibleDescription(
+        tr("Lists the accounts of every category whose account name, account no, user id, URL or notes "
+           "hold the text. Escape lists the chosen category again."));
+    m_search->setPlaceholderText(tr("Search (Ctrl+F)"));
+    m_search->setToolTip(tr("Search the account name, account no, user id, URL and notes of every account"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(TwipsToPixels(1800, this));
+    m_search->setMaximumWidth(TwipsToPixels(3600, this));
+    tbToolBar->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, &frmMain::search);
     addToolBar(Qt::TopToolBarArea, tbToolBar);
 }
 
@@ -531,9 +589,10 @@ void frmMain::updateClock()
 
 void frmMain::rebuildTreeAndList()
 {
-    m_editedRow = nullptr;
+    m_editedRow = QPersistentModelIndex();
+    endSearch();
     fillTree();
-    fillList(std::nullopt);
+    fillList(kRootText);
 }
 
 void frmMain::fillTree()
@@ -560,27 +619,10 @@ void frmMain::fillTree()
         m_messages.show(StoreFailure(QString(), read.error));
 }
 
-void frmMain::fillList(const std::optional<QString>& category)
+void frmMain::fillList(const QString& category)
 {
-    const bool all = !category.has_value();
-    const QString& user = m_session.SignedInUser.id;
-    QList<QTreeWidgetItem*> rows;
-    QSet<QString> categories; // one shared text per category name, not one per row
-    const auto categoryText = [&categories](QStringView name) { return *categories.insert(name.toString()); };
-    const StoreResult read = m_session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-        const QList<QStringView> fields = OwnedFields(record.text, user, AccountField::UserId + 1);
-        if (fields.isEmpty())
-            return;
-        if (!all && fields[AccountField::Category] != *category)
-            return;
-        rows.append(new AccountItem(
-            {categoryText(fields[AccountField::Category]), fields[AccountField::Name].toString(),
-                fields[AccountField::Number].toString(), fields[AccountField::UserId].toString()}));
-    });
-    lvListView->setUpdatesEnabled(false);
-    lvListView->clear();
-    lvListView->addTopLevelItems(rows);
-    lvListView->setUpdatesEnabled(true);
+    // The file is read again; the model keeps every account of the user for the search box.
+    const StoreResult read = m_accounts->load(m_session, category);
     if (!read.ok())
         m_messages.show(StoreFailure(QString(), read.error));
 }
@@ -589,34 +631,30 @@ void frmMain::listNode(QTreeWidgetItem* node)
 {
     const QString text = node->text(0);
     m_session.SelectedCategory = text;
-    m_editedRow = nullptr;
+    m_editedRow = QPersistentModelIndex();
+    // A node chosen ends a search: the list shows that node's accounts.
+    endSearch();
     // The root, and a category named like it, list every account; any other node, the empty name
     // included, lists the accounts of exactly its name.
-    fillList(text == kRootText ? std::nullopt : std::optional<QString>(text));
+    fillList(text);
 }
 
 void frmMain::sortByColumn(int column)
 {
-    m_sortAscending = !m_sortAscending;
-    const Qt::SortOrder order = m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    lvListView->sortItems(column, order);
+    const Qt::SortOrder order = m_accounts->sortByHeaderClick(column);
     lvListView->header()->setSortIndicatorShown(true);
     lvListView->header()->setSortIndicator(column, order);
 }
 
-void frmMain::appendAccountRow(const AccountRow& row)
+void frmMain::appendAccountRow(const AccountEntry& entry)
 {
-    lvListView->addTopLevelItem(accountItem(row));
+    m_accounts->appendAccount(entry);
 }
 
-void frmMain::updateEditedRow(const AccountRow& row)
+void frmMain::updateEditedRow(const AccountEntry& entry)
 {
-    if (!m_editedRow || lvListView->indexOfTopLevelItem(m_editedRow) < 0)
-        return;
-    m_editedRow->setText(0, row.category);
-    m_editedRow->setText(1, row.name);
-    m_editedRow->setText(2, row.number);
-    m_editedRow->setText(3, row.userId);
+    if (m_editedRow.isValid())
+        m_accounts->updateAccount(m_editedRow.row(), entry);
 }
 
 void frmMain::addCategoryNode(const QString& name)
@@ -651,20 +689,28 @@ void frmMain::addAccount()
     m_forms.open(form);
 }
 
-void frmMain::editAccount(QTreeWidgetItem* row)
+void frmMain::editAccount(int row)
 {
-    if (!row)
+    if (row < 0 || row >= m_accounts->rowCount())
         return;
-    lvListView->setCurrentItem(row);
-    m_session.SelectedAccount = row->text(1);
-    m_session.SelectedCategory = row->text(0);
+    const QModelIndex index = m_accounts->index(row, 0);
+    lvListView->setCurrentIndex(index);
+    const AccountRow account = m_accounts->account(row);
+    m_session.SelectedAccount = account.name;
+    m_session.SelectedCategory = account.category;
     m_session.EntryMode = QStringLiteral("ListView");
-    m_editedRow = row;
+    m_editedRow = index;
+    // Opened from the list with the keyboard, the keyboard goes back to the list afterwards.
+    const bool fromList = lvListView->hasFocus();
     setEnabled(false);
     auto* form = new frmPasswordDataEntry(m_session, m_messages);
     connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
     connect(form, &frmPasswordDataEntry::accountChanged, this, &frmMain::updateEditedRow);
-    connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
+    connect(form, &frmPasswordDataEntry::closed, this, [this, fromList] {
+        setEnabled(true);
+        if (fromList)
+            lvListView->setFocus(Qt::OtherFocusReason);
+    });
     m_forms.open(form);
 }
 
@@ -706,32 +752,39 @@ void frmMain::deleteCategory()
         return;
 
     delete node;
-    m_editedRow = nullptr;
-    lvListView->clear();
+    m_editedRow = QPersistentModelIndex();
+    // Read again so that the search no longer finds the accounts deleted with the category.
+    fillList(name);
+    m_accounts->clearRows();
 }
 
 void frmMain::deleteAccount()
 {
+    // Started from the list with the Delete key, the keyboard stays in the list.
+    const bool fromList = lvListView->hasFocus();
     setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+    const auto enableAgain = qScopeGuard([this, fromList] {
+        setEnabled(true);
+        if (fromList)
+            lvListView->setFocus(Qt::OtherFocusReason);
+    });
 
-    QTreeWidgetItem* row = lvListView->selectedItems().value(0);
+    const QModelIndexList selected = lvListView->selectionModel()->selectedRows();
     // With rows but none chosen there is nothing to name in the question, so ask for a choice.
-    if (lvListView->topLevelItemCount() == 0 || !row) {
+    if (m_accounts->rowCount() == 0 || selected.isEmpty()) {
         m_messages.show(SelectAccountMessage());
         return;
     }
-    const QString category = row->text(0);
-    const QString name = row->text(1);
-    if (m_messages.ask(DeleteAccountQuestion(name)) != Answer::Yes)
+    // Kept across the question: the row it names is the row removed.
+    const QPersistentModelIndex row = selected.first();
+    const AccountRow account = m_accounts->account(row.row());
+    if (m_messages.ask(DeleteAccountQuestion(account.name)) != Answer::Yes)
         return;
-    const Outcome outcome = DeleteAccount(m_session, category, name);
+    const Outcome outcome = DeleteAccount(m_session, account.category, account.name);
     m_messages.show(outcome.message);
-    if (!outcome.succeeded())
+    if (!outcome.succeeded() || !row.isValid())
         return;
-    if (row == m_editedRow)
-        m_editedRow = nullptr;
-    delete row;
+    m_accounts->removeAccount(row.row());
 }
 
 void frmMain::showHelp()
@@ -793,4 +846,125 @@ void frmMain::openPasswordExpiryReport()
 void frmMain::openAccountUpdatedReport()
 {
     OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
+}
+
+// --- commands on the chosen row, search ------------------------------------------------------------
+
+void frmMain::buildListCommands(QMenu* accounts, QAction* deleteAccountItem)
+{
+    QAction* edit = addMenuItem(accounts, "mnuAccountsEditAccount", tr("&Edit Account"));
+    edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(edit, &QAction::triggered, this, &frmMain::editChosenAccount);
+
+    QAction* copyUserId = addMenuItem(accounts, "mnuAccountsCopyUserId", tr("Copy &User Id"));
+    copyUserId->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    connect(
+        copyUserId, &QAction::triggered, this, [this] { copyFromChosenAccount(ListCommand::CopyUserId); });
+
+    QAction* copyPassword = addMenuItem(accounts, "mnuAccountsCopyPassword", tr("Copy &Password"));
+    copyPassword->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // Only while the list has the keyboard: in a text box Ctrl+C goes on copying the selected text.
+    copyPassword->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    lvListView->addAction(copyPassword);
+    connect(copyPassword, &QAction::triggered, this,
+        [this] { copyFromChosenAccount(ListCommand::CopyPassword); });
+
+    QAction* openUrl = addMenuItem(accounts, "mnuAccountsOpenUrl", tr("&Open URL"));
+    openUrl->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(openUrl, &QAction::triggered, this, &frmMain::openChosenUrl);
+
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("mnuAccountsContext"));
+    m_listMenu->setTitle(tr("Account"));
+    m_listMenu->setAccessibleName(tr("Account commands"));
+    m_listMenu->addActions({edit, copyUserId, copyPassword, openUrl});
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(deleteAccountItem);
+
+    connect(&m_clipboard, &ClipboardGuard::statusChanged, m_statusPanel, &QLabel::setText);
+    // A newer copy by someone else is left alone, so the promise to clear it no longer holds.
+    connect(&m_clipboard, &ClipboardGuard::superseded, m_statusPanel,
+        [this] { m_statusPanel->setText(tr("Status")); });
+}
+
+void frmMain::buildShortcuts()
+{
+    if (auto* help = menuBar()->findChild<QAction*>(QStringLiteral("mnuSystemHelp")))
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setObjectName(QStringLiteral("SearchShortcut"));
+    connect(find, &QShortcut::activated, this, &frmMain::focusSearch);
+}
+
+int frmMain::chosenRow(ListCommand command)
+{
+    const QModelIndexList selected = lvListView->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        m_messages.show(SelectAccountFor(command));
+        return -1;
+    }
+    return selected.first().row();
+}
+
+void frmMain::editChosenAccount()
+{
+    const int row = chosenRow(ListCommand::Edit);
+    if (row >= 0)
+        editAccount(row);
+}
+
+void frmMain::copyFromChosenAccount(ListCommand command)
+{
+    const int row = chosenRow(command);
+    if (row < 0)
+        return;
+    // The list shows no password: it is read from the file, found as the account form finds it.
+    const AccountRow account = m_accounts->account(row);
+    const AccountCopy copy = AccountTextToCopy(m_session, account.category, account.name, command);
+    if (!copy.message.isEmpty()) {
+        m_messages.show(copy.message);
+        return;
+    }
+    m_clipboard.copy(copy.text, copy.what);
+}
+
+void frmMain::openChosenUrl()
+{
+    const int row = chosenRow(ListCommand::OpenUrl);
+    if (row < 0)
+        return;
+    const AccountRow account = m_accounts->account(row);
+    const AccountUrl address = AccountUrlToOpen(m_session, account.category, account.name);
+    if (!address.message.isEmpty()) {
+        m_messages.show(address.message);
+        return;
+    }
+    if (!m_openUrl || !m_openUrl(address.url)) {
+        m_messages.show(UrlNotOpenedMessage(address.url));
+        return;
+    }
+    m_statusPanel->setText(tr("%1 opened in the web browser.").arg(address.url.toDisplayString()));
+}
+
+void frmMain::showListMenu(const QPoint& globalPos)
+{
+    m_listMenu->popup(globalPos);
+}
+
+void frmMain::search(const QString& text)
+{
+    m_accounts->setSearchText(text);
+}
+
+void frmMain::endSearch()
+{
+    const QSignalBlocker quiet(m_search);
+    m_search->clear();
+    m_accounts->setSearchText(QString());
+}
+
+void frmMain::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }

@@ -1,27 +1,35 @@
 #pragma once
 
+#include "common/ClipboardGuard.h"
 #include "common/SecondaryForms.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 class FileDialogService;
 class HelpWindow;
 class MessageService;
 class PrinterProvider;
+class AccountListModel;
 class QAction;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class Session;
-struct AccountRow;
+struct AccountEntry;
+enum class ListCommand;
 
 // The help file, looked for in the data directory.
 inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
@@ -30,7 +38,8 @@ inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
 //
 // Controls carry the names of the design: tbToolBar, picTitles with the title labels lblTitle0
 // ("Categories") and lblTitle1 ("Accounts"), tvTreeView, the split (a QSplitter named imgSplitter),
-// lvListView, sbStatusBar; every menu and menu item is a QMenu / QAction named mnu...
+// lvListView (a QTreeView over an AccountListModel), sbStatusBar; every menu and menu item is a QMenu /
+// QAction named mnu... The search box SearchText sits at the right end of the toolbar.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -52,6 +61,13 @@ public:
 
     // The forms opened from this window (account entry, add category, reports, About...).
     SecondaryForms& secondaryForms() { return m_forms; }
+
+    // Holds what Copy User Id and Copy Password put on the clipboard until it is cleared.
+    ClipboardGuard& clipboardGuard() { return m_clipboard; }
+
+    // How Open URL hands an address to the web browser (QDesktopServices unless a test hands in its
+    // own); false when it could not be opened.
+    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,13 +94,13 @@ private:
     void closeOtherForms();
 
     void fillTree();
-    void fillList(const std::optional<QString>& category); // every account of the user when none
+    void fillList(const QString& category); // the root's name for every account of the user
     void listNode(QTreeWidgetItem* node);
     void sortByColumn(int column);
 
     void changePassword();
     void addAccount();
-    void editAccount(QTreeWidgetItem* row);
+    void editAccount(int row);
     void addCategory();
     void deleteCategory();
     void deleteAccount();
@@ -92,10 +108,22 @@ private:
     void showAbout();
     void onToolbarButton(QAction* button);
 
-    void appendAccountRow(const AccountRow& row);
-    void updateEditedRow(const AccountRow& row);
+    void appendAccountRow(const AccountEntry& entry);
+    void updateEditedRow(const AccountEntry& entry);
     void addCategoryNode(const QString& name);
     void updateClock();
+
+    // The list's commands on the chosen row, beside Delete Account, and the search box.
+    void buildListCommands(QMenu* accounts, QAction* deleteAccount);
+    void buildShortcuts();
+    int chosenRow(ListCommand command); // the selected row, or -1 after saying that none is
+    void editChosenAccount();
+    void copyFromChosenAccount(ListCommand command);
+    void openChosenUrl();
+    void showListMenu(const QPoint& globalPos);
+    void search(const QString& text);
+    void endSearch(); // empties the box without listing anything: a new listing follows
+    void focusSearch();
 
     Session& m_session;
     MessageService& m_messages;
@@ -110,7 +138,10 @@ private:
     QLabel* lblTitle1 = nullptr;
     QSplitter* imgSplitter = nullptr;
     QTreeWidget* tvTreeView = nullptr;
-    QTreeWidget* lvListView = nullptr;
+    QTreeView* lvListView = nullptr;
+    AccountListModel* m_accounts = nullptr;
+    QMenu* m_listMenu = nullptr;
+    QLineEdit* m_search = nullptr;
     QStatusBar* sbStatusBar = nullptr;
     QLabel* m_statusPanel = nullptr;
     QLabel* m_datePanel = nullptr;
@@ -118,8 +149,9 @@ private:
     QTimer* m_clock = nullptr;
 
     int m_treeWidth = 0; // pixels; the split position lives only here
-    bool m_sortAscending = true; // one direction for the whole list, flipped on every header click
-    QTreeWidgetItem* m_editedRow = nullptr; // the row opened in the account entry form
+    QPersistentModelIndex m_editedRow; // the row opened in the account entry form
+    ClipboardGuard m_clipboard;
+    std::function<bool(const QUrl&)> m_openUrl;
     // The restored placement, frame included; the frame's size is taken off once the window
     // system has told it.
     QRect m_placement;

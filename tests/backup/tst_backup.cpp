@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,19 +19,22 @@ namespace {
 class FakeFileDialogs : public FileDialogService
 {
 public:
-    QString saveFileName(const QString& title, const QString& filter) override
+    QString saveFileName(const QString& title, const QString& filter, const QString& folder) override
     {
         asked.append({QStringLiteral("save"), title, filter});
+        folders.append(folder);
         return answer;
     }
-    QString openFileName(const QString& title, const QString& filter) override
+    QString openFileName(const QString& title, const QString& filter, const QString& folder) override
     {
         asked.append({QStringLiteral("open"), title, filter});
+        folders.append(folder);
         return answer;
     }
 
     QString answer;
     QList<QStringList> asked; // kind, title, filter
+    QStringList folders; // where each dialog opened
 };
 
 QByteArray readBytes(const QString& path)
@@ -145,6 +150,11 @@ private slots:
 
     void roundTrip();
 
+    void dialogsOpenInTheLastFolder_data();
+    void dialogsOpenInTheLastFolder();
+    void dialogsOpenAtHomeWithoutAFolder_data();
+    void dialogsOpenAtHomeWithoutAFolder();
+
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QByteArray snapshot() const;
@@ -162,6 +172,7 @@ void tst_Backup::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_session = std::make_unique<Session>(m_dir->path());
+    m_session->setSettingsFile(path("settings.ini"));
     m_session->SignedInUser = {"alice", "pw"};
     m_session->setToday(QDate(2026, 12, 5));
     m_messages = {};
@@ -467,6 +478,7 @@ void tst_Backup::passwordChangedInTheSameRun()
     QCOMPARE(importFrom(*m_session, "before.exp"), QString(kImportDone));
 
     Session next(m_dir->path()); // the next sign-in, with the new password
+    next.setSettingsFile(path("settings.ini"));
     next.SignedInUser = {"alice", "new"};
     QCOMPARE(importFrom(next, "before.exp"), QString(kImportWrongCredentials));
     QCOMPARE(importFrom(next, "after.exp"), QString(kImportDone));
@@ -624,6 +636,98 @@ void tst_Backup::roundTrip()
     QCOMPARE(
         decrypted(fileLines(store.path(DataFile::Categories))), decrypted(othersCategories) + categories);
     QCOMPARE(decrypted(fileLines(store.path(DataFile::Accounts))), decrypted(othersAccounts) + accounts);
+}
+
+// The next dialog opens where the last export was written or the last import was read from.
+void tst_Backup::dialogsOpenInTheLastFolder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer"); // the file chosen, in the test's folder; empty = cancelled
+    QTest::addColumn<QStringList>("answers"); // to the questions
+    QTest::addColumn<bool>("remembered"); // the next dialog opens in the chosen file's folder
+    QTest::newRow("export written") << "export"
+                                    << "out/a.exp" << QStringList {"yes"} << true;
+    QTest::newRow("export question answered No") << "export"
+                                                 << "out/a.exp" << QStringList {"no"} << false;
+    QTest::newRow("export dialog cancelled") << "export"
+                                             << "" << QStringList {"yes"} << false;
+    QTest::newRow("export that could not be written") << "export"
+                                                      << "missing/a.exp" << QStringList {"yes"} << false;
+    QTest::newRow("import done") << "import"
+                                 << "in/backup.exp" << QStringList {"yes"} << true;
+    QTest::newRow("import read, then answered No") << "import"
+                                                   << "in/backup.exp" << QStringList {"no"} << true;
+    QTest::newRow("import of another user's file") << "import"
+                                                   << "in/bob.exp" << QStringList {} << true;
+    QTest::newRow("import dialog cancelled") << "import"
+                                             << "" << QStringList {} << false;
+    QTest::newRow("import of a file that cannot be read") << "import"
+                                                          << "in/none.exp" << QStringList {} << false;
+}
+
+void tst_Backup::dialogsOpenInTheLastFolder()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, remembered);
+    QVERIFY(QDir(m_dir->path()).mkpath("out"));
+    QVERIFY(QDir(m_dir->path()).mkpath("in"));
+    QVERIFY(QDir(m_dir->path()).mkpath("start"));
+    // Export files to import: alice's own, and one of bob's.
+    m_files.answer = path("in/backup.exp");
+    m_messages.answers = {Answer::Yes};
+    RunExport(*m_session, m_messages, m_files);
+    Session bob(m_dir->path());
+    bob.setSettingsFile(path("settings.ini"));
+    bob.SignedInUser = {"bob", "b"};
+    m_files.answer = path("in/bob.exp");
+    m_messages.answers = {Answer::Yes};
+    RunExport(bob, m_messages, m_files);
+    QVERIFY(QFile::exists(path("in/backup.exp")) && QFile::exists(path("in/bob.exp")));
+
+    RememberFolder(*m_session->settings(), path("start/earlier.exp"));
+    m_files = {};
+    m_messages = {};
+    for (const QString& a : answers)
+        m_messages.answers.append(a == u"yes" ? Answer::Yes : Answer::No);
+    m_files.answer = answer.isEmpty() ? QString() : path(answer);
+    if (command == u"export")
+        RunExport(*m_session, m_messages, m_files);
+    else
+        RunImport(*m_session, m_messages, m_files);
+
+    m_files.answer.clear();
+    m_messages.answers = {Answer::Yes};
+    RunImport(*m_session, m_messages, m_files); // cancelled at once: only its folder counts
+    const QString folder = remembered ? QFileInfo(path(answer)).absolutePath() : path("start");
+    // The command's own dialog (none after an export answered No) opened where the one before left off.
+    QVERIFY(!m_files.folders.isEmpty());
+    QCOMPARE(m_files.folders.last(), folder);
+    for (const QString& before : m_files.folders.first(m_files.folders.size() - 1))
+        QCOMPARE(before, path("start"));
+}
+
+void tst_Backup::dialogsOpenAtHomeWithoutAFolder_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("none kept") << "";
+    QTest::newRow("kept folder since removed") << "gone";
+    QTest::newRow("kept path is a file") << "file.txt";
+}
+
+void tst_Backup::dialogsOpenAtHomeWithoutAFolder()
+{
+    QFETCH(QString, kept);
+    if (!kept.isEmpty()) {
+        QSettings settings(path("settings.ini"), QSettings::IniFormat);
+        settings.setValue("Settings/LastFolder", path(kept));
+    }
+    writeBytes(path("file.txt"), "x");
+    m_messages.answers = {Answer::Yes};
+    RunExport(*m_session, m_messages, m_files);
+    RunImport(*m_session, m_messages, m_files);
+    QCOMPARE(m_files.folders, (QStringList {QDir::homePath(), QDir::homePath()}));
 }
 
 QTEST_GUILESS_MAIN(tst_Backup)

@@ -197,7 +197,10 @@ void tst_EditingForms::addSaveClearsForTheNextEntry()
 
     QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountAdded}}));
     QCOMPARE(added.size(), 1);
-    QCOMPARE(added.at(0).at(0).value<AccountRow>(), (AccountRow {"Office", "Mail", "42", "al"}));
+    QCOMPARE(added.at(0).at(0).value<AccountEntry>().row(), (AccountRow {"Office", "Mail", "42", "al"}));
+    // The URL and notes go with it, so that a search of the main list finds the new account by them.
+    QCOMPARE(added.at(0).at(0).value<AccountEntry>().url, QStringLiteral("u"));
+    QCOMPARE(added.at(0).at(0).value<AccountEntry>().notes, QStringLiteral("one\ntwo"));
     QCOMPARE(f.records(DataFile::Accounts),
         QStringList {"alice~Office~Mail~42~al~pw~2/29/2024~1/1/2027~3/15/2026~u~one\ntwo~"});
 
@@ -317,7 +320,7 @@ void tst_EditingForms::editSavesFollowTheRow()
     click(&form, "OkButton");
     QCOMPARE(messages.shown, (QList<Message> {{"Account", kAccountChanged}}));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed.at(0).at(0).value<AccountRow>(), (AccountRow {"Home", "Webmail", "2", "uid"}));
+    QCOMPARE(changed.at(0).at(0).value<AccountEntry>().row(), (AccountRow {"Home", "Webmail", "2", "uid"}));
     // The row was updated before the message showed.
     QCOMPARE(messages.rowsWhenShown, QList<qsizetype> {1});
     // The form goes on showing the account as saved, its last update the day of the save.

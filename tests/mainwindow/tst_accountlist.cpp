@@ -1,5 +1,6 @@
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
+#include "editing/DeleteOperations.h"
 #include "mainwindow/AccountList.h"
 #include "mainwindow/AccountListModel.h"
 #include "store/DataStore.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 namespace {
+
+const QString kAll = QString::fromLatin1(kRootCategory);
 
 struct Account
 {
@@ -105,7 +108,7 @@ void tst_AccountList::readKeepsOnlyTheUsersListableAccounts()
     Fixture f;
     const AccountListRead read = ReadAccountList(f.session);
     QVERIFY(read.read.ok());
-    QCOMPARE(names(read.accounts, read.accounts.inCategory({})),
+    QCOMPARE(names(read.accounts, read.accounts.inCategory(kAll)),
         (QStringList {"Big Bank", "Mail Home", "Short Bank", "Grocer", "Credit Union"}));
     const AccountRow& row = read.accounts.row(0);
     QCOMPARE(row, (AccountRow {"Banking", "Big Bank", "4000-1234", "alice.w"}));
@@ -165,7 +168,7 @@ void tst_AccountList::categories_data()
     const QStringList all {"Big Bank", "Mail Home", "Short Bank", "Grocer", "Credit Union"};
     QTest::newRow("whole name, short records too") << "Banking" << QStringList {"Big Bank", "Short Bank"};
     QTest::newRow("letter case significant") << "banking" << QStringList {"Credit Union"};
-    QTest::newRow("nothing chosen: all") << "" << all;
+    QTest::newRow("empty name: only accounts without a category name") << "" << QStringList {};
     QTest::newRow("the root: all") << "Password Categories" << all;
     QTest::newRow("no such category") << "Travel" << QStringList {};
 }
@@ -245,7 +248,7 @@ void tst_AccountList::headerClicksFlipOneDirection()
     Fixture f;
     AccountListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(model.load(f.session, {}).ok());
+    QVERIFY(model.load(f.session, kAll).ok());
     QCOMPARE(model.sortOrder(), Qt::AscendingOrder);
     Qt::SortOrder last = Qt::AscendingOrder;
     for (int click : clicks)
@@ -255,7 +258,7 @@ void tst_AccountList::headerClicksFlipOneDirection()
     QCOMPARE(names(model), sorted);
 
     // A new listing comes in file order; the direction stays with the list.
-    model.showCategory({});
+    model.showCategory(kAll);
     QCOMPARE(names(model), (QStringList {"Big Bank", "Mail Home", "Short Bank", "Grocer", "Credit Union"}));
     QCOMPARE(model.sortOrder(), order);
 }
@@ -264,7 +267,7 @@ void tst_AccountList::sortKeepsTheSelectedRow()
 {
     Fixture f;
     AccountListModel model;
-    QVERIFY(model.load(f.session, {}).ok());
+    QVERIFY(model.load(f.session, kAll).ok());
     const QPersistentModelIndex selected = model.index(3, 2); // Grocer, its account no
     model.sortByHeaderClick(1);
     QVERIFY(selected.isValid());
@@ -342,7 +345,7 @@ void tst_AccountList::emptyOrMissingFile()
     Session session(dir.path());
     session.SignedInUser = {QStringLiteral("alice"), QStringLiteral("pw")};
     AccountListModel model;
-    QVERIFY(model.load(session, {}).ok());
+    QVERIFY(model.load(session, kAll).ok());
     QCOMPARE(model.rowCount(), 0);
     model.setSearchText(QStringLiteral("a"));
     QCOMPARE(model.rowCount(), 0);
@@ -364,7 +367,7 @@ void tst_AccountList::manyCategories()
     const StoreResult written = session.store().AppendRecords({{DataFile::Accounts, records}});
     QVERIFY(written.ok());
     AccountListModel model;
-    QVERIFY(model.load(session, {}).ok());
+    QVERIFY(model.load(session, kAll).ok());
     QCOMPARE(model.rowCount(), 100);
     for (int c = 0; c < 50; ++c) {
         model.showCategory(QStringLiteral("Category %1").arg(c));

@@ -1,8 +1,10 @@
+#include "common/ClipboardGuard.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
 #include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "editing/AccountCommands.h"
 #include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
@@ -16,21 +18,30 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QWidgetAction>
 #include <QWindow>
 
 namespace {
@@ -72,6 +83,15 @@ struct Fixture
                 QStringLiteral("1/1/2027"), QStringLiteral("1/1/2026"), QString(), QString()});
         QVERIFY(session.store().AppendRecord(DataFile::Accounts, record).ok());
     }
+    // An account with every field given.
+    void fullAccount(const QString& category, const QString& name, const QString& userId,
+        const QString& password, const QString& url, const QString& notes = {})
+    {
+        const QString record = JoinFields({QStringLiteral("alice"), category, name,
+            QStringLiteral("n-") + name, userId, password, QStringLiteral("1/1/2026"),
+            QStringLiteral("1/1/2027"), QStringLiteral("1/1/2026"), url, notes});
+        QVERIFY(session.store().AppendRecord(DataFile::Accounts, record).ok());
+    }
     void damagedLine(DataFile file)
     {
         QFile f(session.store().path(file));
@@ -103,9 +123,9 @@ QTreeWidget* tree(frmMain& w)
 {
     return w.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
 }
-QTreeWidget* list(frmMain& w)
+QTreeView* list(frmMain& w)
 {
-    return w.findChild<QTreeWidget*>(QStringLiteral("lvListView"));
+    return w.findChild<QTreeView*>(QStringLiteral("lvListView"));
 }
 QTreeWidgetItem* root(frmMain& w)
 {
@@ -120,12 +140,53 @@ QStringList nodeTexts(frmMain& w)
     return texts;
 }
 
+int rowCount(frmMain& w)
+{
+    return list(w)->model()->rowCount();
+}
+
+// The text the list shows in a row and column.
+QString cell(frmMain& w, int row, int c)
+{
+    return list(w)->model()->index(row, c).data().toString();
+}
+
+QRect rowRect(frmMain& w, int row)
+{
+    return list(w)->visualRect(list(w)->model()->index(row, 0));
+}
+
+void selectRow(frmMain& w, int row)
+{
+    list(w)->selectionModel()->select(
+        list(w)->model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool isRowSelected(frmMain& w, int row)
+{
+    return list(w)->selectionModel()->isRowSelected(row, {});
+}
+
 QStringList column(frmMain& w, int c)
 {
     QStringList texts;
-    for (int i = 0; i < list(w)->topLevelItemCount(); ++i)
-        texts << list(w)->topLevelItem(i)->text(c);
+    for (int i = 0; i < rowCount(w); ++i)
+        texts << cell(w, i, c);
     return texts;
+}
+
+// What the account form announces after a save.
+AccountEntry savedEntry(const QString& category, const QString& name, const QString& number,
+    const QString& userId, const QString& url = {}, const QString& notes = {})
+{
+    AccountEntry e;
+    e.category = category;
+    e.name = name;
+    e.number = number;
+    e.userId = userId;
+    e.url = url;
+    e.notes = notes;
+    return e;
 }
 
 void clickNode(frmMain& w, QTreeWidgetItem* node)
@@ -188,13 +249,15 @@ void resizeOuter(QWidget& w, int outerWidth)
 class ListWatchingMessages : public ScriptedMessages
 {
 public:
-    QTreeWidget* list = nullptr;
+    QTreeView* list = nullptr;
     QList<QStringList> rowsWhenShown;
     void inform(const Message& message) override
     {
         QStringList rows;
-        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-            rows << list->topLevelItem(i)->text(0) + QLatin1Char('/') + list->topLevelItem(i)->text(1);
+        const QAbstractItemModel* model = list ? list->model() : nullptr;
+        for (int i = 0; model && i < model->rowCount(); ++i)
+            rows << model->index(i, 0).data().toString() + QLatin1Char('/')
+                    + model->index(i, 1).data().toString();
         rowsWhenShown.append(rows);
         ScriptedMessages::inform(message);
     }
@@ -205,8 +268,17 @@ class FixedFile : public FileDialogService
 {
 public:
     QString path;
-    QString saveFileName(const QString&, const QString&) override { return path; }
-    QString openFileName(const QString&, const QString&) override { return path; }
+    QStringList folders; // where each dialog opened
+    QString saveFileName(const QString&, const QString&, const QString& folder) override
+    {
+        folders << folder;
+        return path;
+    }
+    QString openFileName(const QString&, const QString&, const QString& folder) override
+    {
+        folders << folder;
+        return path;
+    }
 };
 
 // Prints to a PDF file instead of a real printer.
@@ -283,6 +355,31 @@ private slots:
     void backupAndRestoreRebuildTheViews();
     void reportDisablesMainWindowUntilCancelled_data();
     void reportDisablesMainWindowUntilCancelled();
+
+    void listCommandsInTheMenus_data();
+    void listCommandsInTheMenus();
+    void contextMenuOnARow_data();
+    void contextMenuOnARow();
+    void commandsWithoutAChosenRowSaySo_data();
+    void commandsWithoutAChosenRowSaySo();
+    void copyMarksTheSecretAndTellsTheStatus_data();
+    void copyMarksTheSecretAndTellsTheStatus();
+    void copyRefusals_data();
+    void copyRefusals();
+    void ctrlCInATextBoxCopiesItsText();
+    void copiedPasswordGoesWithTheWindow();
+    void openUrl_data();
+    void openUrl();
+    void searchListsEveryCategoryThenGoesBack_data();
+    void searchListsEveryCategoryThenGoesBack();
+    void searchRowsTakeTheCommands();
+    void searchFindsWhatTheFormsSaved();
+    void nodeClickEndsTheSearch();
+    void deletedCategoryIsNoLongerFound();
+    void listKeys_data();
+    void listKeys();
+    void f1OpensHelp();
+    void fileDialogsOpenInTheLastFolder();
 };
 
 void tst_MainWindow::cleanup()
@@ -513,22 +610,26 @@ void tst_MainWindow::fillsTreeAndListOfSignedInUserOnly()
     QCOMPARE(nodeTexts(w), (QStringList {QStringLiteral("Work"), QStringLiteral("work")}));
     QVERIFY(tree(w)->isHeaderHidden());
 
-    QCOMPARE(list(w)->headerItem()->text(0), QStringLiteral("Category Name"));
-    QCOMPARE(list(w)->headerItem()->text(1), QStringLiteral("Account Name"));
-    QCOMPARE(list(w)->headerItem()->text(2), QStringLiteral("Account No"));
-    QCOMPARE(list(w)->headerItem()->text(3), QStringLiteral("User Id"));
+    const QAbstractItemModel* model = list(w)->model();
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Category Name"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Account Name"));
+    QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Account No"));
+    QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("User Id"));
     QVERIFY(!list(w)->rootIsDecorated());
+    QVERIFY(list(w)->allColumnsShowFocus());
+    QCOMPARE(list(w)->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(column(w, 1), (QStringList {QStringLiteral("Mail"), QStringLiteral("Orphan")}));
-    QCOMPARE(list(w)->topLevelItem(0)->text(0), QStringLiteral("Work"));
-    QCOMPARE(list(w)->topLevelItem(0)->text(2), QStringLiteral("42"));
-    QCOMPARE(list(w)->topLevelItem(0)->text(3), QStringLiteral("al"));
+    QCOMPARE(cell(w, 0, 0), QStringLiteral("Work"));
+    QCOMPARE(cell(w, 0, 2), QStringLiteral("42"));
+    QCOMPARE(cell(w, 0, 3), QStringLiteral("al"));
     QVERIFY(f.messages.shown.isEmpty());
 
     // A user with nothing sees the root alone and an empty list.
     f.session.SignedInUser = {QStringLiteral("carol"), QStringLiteral("x")};
     frmMain empty(f.session, f.messages);
     QCOMPARE(root(empty)->childCount(), 0);
-    QCOMPARE(list(empty)->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(empty), 0);
 }
 
 void tst_MainWindow::nodeClickListsExactlyThatCategory()
@@ -691,8 +792,7 @@ void tst_MainWindow::doubleClickOpensAccountForEditing()
     f.account(QStringLiteral("alice"), QStringLiteral("Home"), QStringLiteral("Bank"));
     frmMain w(f.session, f.messages);
     showWindow(w);
-    QTreeWidgetItem* row = list(w)->topLevelItem(1);
-    doubleClick(list(w)->viewport(), list(w)->visualItemRect(row).center());
+    doubleClick(list(w)->viewport(), rowRect(w, 1).center());
 
     auto* form = qobject_cast<frmPasswordDataEntry*>(openWindow("frmPasswordDataEntry"));
     QVERIFY(form);
@@ -700,14 +800,14 @@ void tst_MainWindow::doubleClickOpensAccountForEditing()
     QVERIFY(form->isEnabled());
     QCOMPARE(f.session.EntryMode, QStringLiteral("ListView"));
     // The form empties these once it has read them; what it found shows in its fields.
-    QVERIFY(list(w)->topLevelItem(1)->isSelected());
+    QVERIFY(isRowSelected(w, 1));
 
-    emit form->accountChanged(AccountRow {
-        QStringLiteral("Savings"), QStringLiteral("Bank 2"), QStringLiteral("77"), QStringLiteral("me")});
-    QCOMPARE(list(w)->topLevelItem(1)->text(0), QStringLiteral("Savings"));
-    QCOMPARE(list(w)->topLevelItem(1)->text(1), QStringLiteral("Bank 2"));
-    QCOMPARE(list(w)->topLevelItem(1)->text(3), QStringLiteral("me"));
-    QCOMPARE(list(w)->topLevelItem(0)->text(1), QStringLiteral("Mail"));
+    emit form->accountChanged(savedEntry(
+        QStringLiteral("Savings"), QStringLiteral("Bank 2"), QStringLiteral("77"), QStringLiteral("me")));
+    QCOMPARE(cell(w, 1, 0), QStringLiteral("Savings"));
+    QCOMPARE(cell(w, 1, 1), QStringLiteral("Bank 2"));
+    QCOMPARE(cell(w, 1, 3), QStringLiteral("me"));
+    QCOMPARE(cell(w, 0, 1), QStringLiteral("Mail"));
 
     form->close();
     QVERIFY(w.isEnabled());
@@ -735,7 +835,7 @@ void tst_MainWindow::editSaveUpdatesTheRowBeforeItsMessage()
     frmMain w(f.session, messages);
     messages.list = list(w);
     showWindow(w);
-    doubleClick(list(w)->viewport(), list(w)->visualItemRect(list(w)->topLevelItem(1)).center());
+    doubleClick(list(w)->viewport(), rowRect(w, 1).center());
     QWidget* form = openWindow("frmPasswordDataEntry");
     QVERIFY(form);
     auto* name = form->findChild<QLineEdit*>(QStringLiteral("AccountNameText"));
@@ -781,10 +881,10 @@ void tst_MainWindow::largeListFillsQuickly()
     timer.start();
     frmMain w(f.session, f.messages);
     showWindow(w);
-    QCOMPARE(list(w)->topLevelItemCount(), 100000);
+    QCOMPARE(rowCount(w), 100000);
     clickHeader(w, 1);
     w.rebuildTreeAndList();
-    QCOMPARE(list(w)->topLevelItemCount(), 100000);
+    QCOMPARE(rowCount(w), 100000);
     // Two fills and a sort; row-by-row insertion with repaints takes minutes.
     QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
 }
@@ -830,6 +930,8 @@ void tst_MainWindow::menuAndToolbarNames()
     auto* bar = w.findChild<QToolBar*>(QStringLiteral("tbToolBar"));
     QStringList keys, tips;
     for (QAction* action : bar->actions()) {
+        if (qobject_cast<QWidgetAction*>(action))
+            continue; // the search box and the space before it
         keys << action->data().toString();
         tips << action->toolTip();
         QVERIFY(!action->icon().isNull());
@@ -969,8 +1071,8 @@ void tst_MainWindow::formsChangeTreeAndList()
     trigger(w, QStringLiteral("mnuAccountsAddAccount"));
     auto* entry = qobject_cast<frmPasswordDataEntry*>(openWindow("frmPasswordDataEntry"));
     QVERIFY(entry);
-    emit entry->accountAdded(AccountRow {
-        QStringLiteral("Travel"), QStringLiteral("Airline"), QStringLiteral("9"), QStringLiteral("flyer")});
+    emit entry->accountAdded(savedEntry(
+        QStringLiteral("Travel"), QStringLiteral("Airline"), QStringLiteral("9"), QStringLiteral("flyer")));
     QCOMPARE(column(w, 1), QStringList {QStringLiteral("Airline")});
     QCOMPARE(column(w, 3), QStringList {QStringLiteral("flyer")});
     entry->close();
@@ -1090,7 +1192,7 @@ void tst_MainWindow::deleteCategoryAnswers()
         return;
     }
     QCOMPARE(nodeTexts(w), QStringList {QStringLiteral("Home")});
-    QCOMPARE(list(w)->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(w), 0);
     QCOMPARE(f.session.SelectedCategory, QStringLiteral("Work"));
     QVERIFY(f.bytes(DataFile::Categories) != categories);
     // Filled afresh from the files, the window shows what is left.
@@ -1118,7 +1220,7 @@ void tst_MainWindow::deleteAccountRefusals()
     trigger(w, QStringLiteral("mnuAccountsDeleteAccount"));
     QCOMPARE(f.messages.shown, QList<Message> {SelectAccountMessage()});
     QVERIFY(f.messages.asked.isEmpty());
-    QCOMPARE(list(w)->topLevelItemCount(), withRows ? 1 : 0);
+    QCOMPARE(rowCount(w), withRows ? 1 : 0);
     QVERIFY(w.isEnabled());
 }
 
@@ -1140,7 +1242,7 @@ void tst_MainWindow::deleteAccountAnswers()
     frmMain w(f.session, f.messages);
     f.messages.window = &w;
     showWindow(w);
-    list(w)->topLevelItem(1)->setSelected(true);
+    selectRow(w, 1);
     f.messages.answers = {yes ? Answer::Yes : Answer::No};
     trigger(w, QStringLiteral("tbDeleteAccount"));
 
@@ -1252,4 +1354,778 @@ void tst_MainWindow::reportDisablesMainWindowUntilCancelled()
     QVERIFY(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(w.isEnabled());
+}
+
+// --- daily use: commands on the chosen row, copy, search, keys -----------------------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// alice's accounts in two categories, each with its own password, URL and notes, and one of bob's.
+void dailyAccounts(Fixture& f)
+{
+    f.category(QStringLiteral("alice"), QStringLiteral("Work"));
+    f.category(QStringLiteral("alice"), QStringLiteral("Home"));
+    f.fullAccount(QStringLiteral("Work"), QStringLiteral("Mail"), QStringLiteral("al@work.example"),
+        QStringLiteral("Mail-Pw1"), QStringLiteral("https://mail.example.com"),
+        QStringLiteral("2FA on phone"));
+    f.fullAccount(QStringLiteral("Home"), QStringLiteral("Bank"), QStringLiteral("alice.b"),
+        QStringLiteral("Bank-Pw2"), QStringLiteral("http://bank.example.org"),
+        QStringLiteral("PIN in the SAFE"));
+    f.fullAccount(QStringLiteral("Home"), QStringLiteral("Forum"), QStringLiteral("ali"),
+        QStringLiteral("Forum-Pw3"), QStringLiteral("ftp://files.example.net"));
+    const QString bobs = JoinFields({QStringLiteral("bob"), QStringLiteral("Work"),
+        QStringLiteral("Bob mail"), QString(), QStringLiteral("bob"), QStringLiteral("Bob-Pw"),
+        QStringLiteral("1/1/2026"), QStringLiteral("1/1/2027"), QStringLiteral("1/1/2026"),
+        QStringLiteral("https://example.com"), QString()});
+    QVERIFY(f.session.store().AppendRecord(DataFile::Accounts, bobs).ok());
+}
+
+QLineEdit* searchBox(frmMain& w)
+{
+    return w.findChild<QLineEdit*>(QStringLiteral("SearchText"));
+}
+
+QString statusText(frmMain& w)
+{
+    return w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->text();
+}
+
+QString clipboardText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+}
+
+QByteArray clipboardHint()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->data(QString::fromLatin1(kPasswordManagerHintType)) : QByteArray();
+}
+
+// Chooses the row showing that account name, as a click does.
+void chooseRow(frmMain& w, const QString& name)
+{
+    const int row = column(w, 1).indexOf(name);
+    QVERIFY2(row >= 0, qPrintable(name));
+    list(w)->setCurrentIndex(list(w)->model()->index(row, 0));
+}
+
+// The window shown and active, with the keyboard in the list.
+void showWithListFocused(frmMain& w)
+{
+    showWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    list(w)->setFocus(Qt::OtherFocusReason);
+    QVERIFY(list(w)->hasFocus());
+}
+
+QMenu* openListMenu(frmMain& w, bool byKeyboard)
+{
+    const QModelIndex current = list(w)->currentIndex();
+    if (byKeyboard) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(list(w), &event);
+    } else {
+        const QPoint at = list(w)->visualRect(current).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list(w)->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list(w)->viewport(), &event);
+    }
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuAccountsContext"));
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+QAction* menuItem(QMenu* menu, const char* name)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    }
+    return nullptr;
+}
+
+// Runs a command as the user would: "menu:<item>", "context:<item>" or "keys:<sequence>" typed in the list.
+void run(frmMain& w, const QString& how)
+{
+    const QString what = how.section(QLatin1Char(':'), 1);
+    if (how.startsWith(QLatin1String("menu:"))) {
+        trigger(w, what);
+    } else if (how.startsWith(QLatin1String("context:"))) {
+        QMenu* menu = openListMenu(w, false);
+        QVERIFY(menu);
+        QAction* item = menuItem(menu, what.toLatin1().constData());
+        QVERIFY2(item, qPrintable(what));
+        menu->hide();
+        item->trigger();
+    } else {
+        const QKeySequence keys(what);
+        QVERIFY(!keys.isEmpty());
+        QTest::keySequence(list(w), keys);
+    }
+}
+
+} // namespace
+
+void tst_MainWindow::listCommandsInTheMenus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("edit") << "mnuAccountsEditAccount"
+                          << "&Edit Account"
+                          << "Ctrl+E";
+    QTest::newRow("copy user id") << "mnuAccountsCopyUserId"
+                                  << "Copy &User Id"
+                                  << "Ctrl+B";
+    QTest::newRow("copy password") << "mnuAccountsCopyPassword"
+                                   << "Copy &Password"
+                                   << "Ctrl+C";
+    QTest::newRow("open url") << "mnuAccountsOpenUrl"
+                              << "&Open URL"
+                              << "Ctrl+U";
+    QTest::newRow("help") << "mnuSystemHelp"
+                          << "&Help"
+                          << "F1";
+}
+
+void tst_MainWindow::listCommandsInTheMenus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, keys);
+    Fixture f;
+    frmMain w(f.session, f.messages);
+    auto* action = w.findChild<QAction*>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(keys));
+    // After the two items of the Accounts menu that were there before.
+    QStringList accounts;
+    for (const QAction* item : w.findChild<QMenu*>(QStringLiteral("mnuAccounts"))->actions())
+        accounts << item->objectName();
+    QCOMPARE(accounts,
+        (QStringList {"mnuAccountsAddAccount", "mnuAccountsDeleteAccount", "mnuAccountsEditAccount",
+            "mnuAccountsCopyUserId", "mnuAccountsCopyPassword", "mnuAccountsOpenUrl"}));
+    // Ctrl+C copies a password only from the list; elsewhere it copies text as always.
+    const bool copy = name == QLatin1String("mnuAccountsCopyPassword");
+    QCOMPARE(action->shortcutContext(), copy ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
+    QCOMPARE(list(w)->actions().contains(action), copy);
+}
+
+void tst_MainWindow::contextMenuOnARow_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("right click") << false;
+    QTest::newRow("menu key") << true;
+}
+
+void tst_MainWindow::contextMenuOnARow()
+{
+    QFETCH(bool, byKeyboard);
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    // The right click chooses the row under it; the menu key works on the current row.
+    if (byKeyboard)
+        QTest::keyClick(list(w), Qt::Key_Down); // from the first row to the second
+    else
+        list(w)->setCurrentIndex(list(w)->model()->index(1, 0));
+    if (!byKeyboard)
+        list(w)->clearSelection();
+    QMenu* menu = openListMenu(w, byKeyboard);
+    QVERIFY(menu);
+    const auto closeMenu = qScopeGuard([menu] { menu->hide(); });
+    QVERIFY(!menu->accessibleName().isEmpty());
+    QStringList items;
+    for (const QAction* item : menu->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+    QCOMPARE(items,
+        (QStringList {"mnuAccountsEditAccount", "mnuAccountsCopyUserId", "mnuAccountsCopyPassword",
+            "mnuAccountsOpenUrl", "-", "mnuAccountsDeleteAccount"}));
+    QVERIFY(isRowSelected(w, 1));
+    menu->hide();
+    menuItem(menu, "mnuAccountsCopyPassword")->trigger();
+    QCOMPARE(clipboardText(), QStringLiteral("Bank-Pw2"));
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void tst_MainWindow::commandsWithoutAChosenRowSaySo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Message>("message");
+    const Message edit = SelectAccountFor(ListCommand::Edit);
+    const Message userId = SelectAccountFor(ListCommand::CopyUserId);
+    const Message password = SelectAccountFor(ListCommand::CopyPassword);
+    const Message url = SelectAccountFor(ListCommand::OpenUrl);
+    const Message remove = SelectAccountMessage();
+    QTest::newRow("edit, menu") << "menu:mnuAccountsEditAccount" << edit;
+    QTest::newRow("edit, Ctrl+E") << "keys:Ctrl+E" << edit;
+    QTest::newRow("edit, Enter") << "keys:Return" << edit;
+    QTest::newRow("copy user id, menu") << "menu:mnuAccountsCopyUserId" << userId;
+    QTest::newRow("copy user id, Ctrl+B") << "keys:Ctrl+B" << userId;
+    QTest::newRow("copy password, menu") << "menu:mnuAccountsCopyPassword" << password;
+    QTest::newRow("copy password, Ctrl+C") << "keys:Ctrl+C" << password;
+    QTest::newRow("open url, menu") << "menu:mnuAccountsOpenUrl" << url;
+    QTest::newRow("open url, Ctrl+U") << "keys:Ctrl+U" << url;
+    QTest::newRow("delete, Delete key") << "keys:Del" << remove;
+    QTest::newRow("context menu beside the rows, copy password") << "context-beside" << password;
+}
+
+void tst_MainWindow::commandsWithoutAChosenRowSaySo()
+{
+    QFETCH(QString, how);
+    QFETCH(Message, message);
+    // With an empty list, and with rows of which none is chosen.
+    for (const bool withRows : {false, true}) {
+        Fixture f;
+        if (withRows)
+            dailyAccounts(f);
+        frmMain w(f.session, f.messages);
+        QList<QUrl> opened;
+        w.setUrlOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        showWithListFocused(w);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        list(w)->clearSelection();
+        if (how == QLatin1String("context-beside")) {
+            const QPoint below(10, list(w)->viewport()->height() - 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, below, list(w)->viewport()->mapToGlobal(below));
+            QApplication::sendEvent(list(w)->viewport(), &event);
+            auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuAccountsContext"));
+            QVERIFY(menu->isVisible());
+            menu->hide();
+            menuItem(menu, "mnuAccountsCopyPassword")->trigger();
+        } else {
+            run(w, how);
+        }
+        QCOMPARE(f.messages.shown, QList<Message> {message});
+        QVERIFY(f.messages.asked.isEmpty());
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!openWindow("frmPasswordDataEntry"));
+        QVERIFY(w.isEnabled());
+        QCOMPARE(rowCount(w), withRows ? 3 : 0);
+    }
+}
+
+void tst_MainWindow::copyMarksTheSecretAndTellsTheStatus_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("search"); // typed in the search box first
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("password, menu") << "menu:mnuAccountsCopyPassword"
+                                    << ""
+                                    << "Bank"
+                                    << "Bank-Pw2"
+                                    << "Password of Bank";
+    QTest::newRow("password, Ctrl+C in the list") << "keys:Ctrl+C"
+                                                  << ""
+                                                  << "Mail"
+                                                  << "Mail-Pw1"
+                                                  << "Password of Mail";
+    QTest::newRow("password, context menu") << "context:mnuAccountsCopyPassword"
+                                            << ""
+                                            << "Forum"
+                                            << "Forum-Pw3"
+                                            << "Password of Forum";
+    QTest::newRow("user id, menu") << "menu:mnuAccountsCopyUserId"
+                                   << ""
+                                   << "Forum"
+                                   << "ali"
+                                   << "User Id of Forum";
+    QTest::newRow("user id, Ctrl+B") << "keys:Ctrl+B"
+                                     << ""
+                                     << "Mail"
+                                     << "al@work.example"
+                                     << "User Id of Mail";
+    QTest::newRow("password of a row found by its notes") << "keys:Ctrl+C"
+                                                          << "safe"
+                                                          << "Bank"
+                                                          << "Bank-Pw2"
+                                                          << "Password of Bank";
+    QTest::newRow("user id of a row found in another category") << "menu:mnuAccountsCopyUserId"
+                                                                << "example"
+                                                                << "Forum"
+                                                                << "ali"
+                                                                << "User Id of Forum";
+}
+
+void tst_MainWindow::copyMarksTheSecretAndTellsTheStatus()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, search);
+    QFETCH(QString, account);
+    QFETCH(QString, copied);
+    QFETCH(QString, what);
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    if (search.isEmpty()) {
+        clickNode(w, root(w));
+    } else {
+        clickNode(w, root(w)->child(0)); // Work: the search lists the other categories too
+        QTest::keyClicks(searchBox(w), search);
+    }
+    list(w)->setFocus(Qt::OtherFocusReason);
+    chooseRow(w, account);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    run(w, how);
+
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(clipboardText(), copied);
+    QCOMPARE(clipboardHint(), QByteArray("secret"));
+    QCOMPARE(w.clipboardGuard().what(), what);
+    QVERIFY(w.clipboardGuard().holdsCopy());
+    QCOMPARE(statusText(w), ClipboardGuard::copiedText(what, 20s));
+    QVERIFY(statusText(w).contains(QLatin1String("20 seconds")));
+}
+
+void tst_MainWindow::copyRefusals_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("account gone from the file since the list was filled") << "mnuAccountsCopyPassword"
+                                                                          << "Mail"
+                                                                          << "was not found";
+    QTest::newRow("no password") << "mnuAccountsCopyPassword"
+                                 << "Empty"
+                                 << "has no Password";
+    QTest::newRow("no user id") << "mnuAccountsCopyUserId"
+                                << "Empty"
+                                << "has no User Id";
+    QTest::newRow("url of an account gone from the file") << "mnuAccountsOpenUrl"
+                                                          << "Mail"
+                                                          << "was not found";
+}
+
+void tst_MainWindow::copyRefusals()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, account);
+    QFETCH(QString, says);
+    Fixture f;
+    dailyAccounts(f);
+    f.fullAccount(QStringLiteral("Work"), QStringLiteral("Empty"), QString(), QString(), QString());
+    frmMain w(f.session, f.messages);
+    int opened = 0;
+    w.setUrlOpener([&opened](const QUrl&) { return ++opened > 0; });
+    showWithListFocused(w);
+    QVERIFY(DeleteAccount(f.session, QStringLiteral("Work"), QStringLiteral("Mail")).succeeded());
+    chooseRow(w, account);
+    const QString status = statusText(w);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    trigger(w, command);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY2(f.messages.shown[0].text.contains(says), qPrintable(f.messages.shown[0].text));
+    QVERIFY(f.messages.shown[0].text.contains(account));
+    QCOMPARE(clipboardText(), QStringLiteral("before"));
+    QVERIFY(!w.clipboardGuard().holdsCopy());
+    QCOMPARE(statusText(w), status);
+    QCOMPARE(opened, 0);
+}
+
+void tst_MainWindow::ctrlCInATextBoxCopiesItsText()
+{
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    chooseRow(w, QStringLiteral("Bank"));
+    QTest::keyClicks(searchBox(w), QStringLiteral("Ban"));
+    searchBox(w)->setFocus(Qt::OtherFocusReason);
+    searchBox(w)->selectAll();
+    QTest::keySequence(searchBox(w), QKeySequence::Copy);
+    QCOMPARE(clipboardText(), QStringLiteral("Ban"));
+    QVERIFY(clipboardHint().isEmpty());
+    QVERIFY(f.messages.shown.isEmpty());
+
+    list(w)->setFocus(Qt::OtherFocusReason);
+    chooseRow(w, QStringLiteral("Bank"));
+    QTest::keySequence(list(w), QKeySequence::Copy);
+    QCOMPARE(clipboardText(), QStringLiteral("Bank-Pw2"));
+}
+
+void tst_MainWindow::copiedPasswordGoesWithTheWindow()
+{
+    Fixture f;
+    dailyAccounts(f);
+    auto* w = new frmMain(f.session, f.messages);
+    showWithListFocused(*w);
+    chooseRow(*w, QStringLiteral("Mail"));
+
+    // Cleared after the delay, with word in the status bar.
+    w->clipboardGuard().setClearDelay(100ms);
+    trigger(*w, QStringLiteral("mnuAccountsCopyPassword"));
+    QCOMPARE(clipboardText(), QStringLiteral("Mail-Pw1"));
+    QTRY_COMPARE(clipboardText(), QString());
+    QCOMPARE(statusText(*w), ClipboardGuard::clearedText());
+
+    // And when the window goes, as at the end of the program.
+    w->clipboardGuard().setClearDelay(20s);
+    trigger(*w, QStringLiteral("mnuAccountsCopyUserId"));
+    QCOMPARE(clipboardText(), QStringLiteral("al@work.example"));
+    delete w;
+    QCOMPARE(clipboardText(), QString());
+}
+
+void tst_MainWindow::openUrl_data()
+{
+    QTest::addColumn<QString>("url"); // as stored
+    QTest::addColumn<bool>("browserWorks");
+    QTest::addColumn<QString>("opened"); // the address handed to the browser; empty when refused
+    QTest::addColumn<QString>("says"); // part of the message; empty when none
+    QTest::newRow("https") << "https://mail.example.com/login?x=1" << true
+                           << "https://mail.example.com/login?x=1"
+                           << "";
+    QTest::newRow("http") << "http://bank.example.org" << true << "http://bank.example.org"
+                          << "";
+    QTest::newRow("scheme in capitals") << "HTTPS://Example.COM/Path" << true << "https://example.com/Path"
+                                        << "";
+    QTest::newRow("blanks around") << "  https://example.com/a  " << true << "https://example.com/a"
+                                   << "";
+    QTest::newRow("ftp") << "ftp://files.example.net" << true << ""
+                         << "Only web addresses";
+    QTest::newRow("file") << "file:///etc/passwd" << true << ""
+                          << "Only web addresses";
+    QTest::newRow("javascript") << "javascript:alert(1)" << true << ""
+                                << "Only web addresses";
+    QTest::newRow("mail") << "mailto:al@example.com" << true << ""
+                          << "Only web addresses";
+    QTest::newRow("program") << "/usr/bin/xterm" << true << ""
+                             << "Only web addresses";
+    QTest::newRow("no scheme") << "www.example.com" << true << ""
+                               << "http:// or https://";
+    QTest::newRow("no host") << "https://" << true << ""
+                             << "not a valid web address";
+    QTest::newRow("empty") << "" << true << ""
+                           << "has no URL";
+    QTest::newRow("blanks only") << "   " << true << ""
+                                 << "has no URL";
+    QTest::newRow("no browser") << "https://example.com" << false << "https://example.com"
+                                << "could not be opened";
+}
+
+void tst_MainWindow::openUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, browserWorks);
+    QFETCH(QString, opened);
+    QFETCH(QString, says);
+    Fixture f;
+    f.fullAccount(
+        QStringLiteral("Web"), QStringLiteral("Site"), QStringLiteral("me"), QStringLiteral("pw"), url);
+    frmMain w(f.session, f.messages);
+    QList<QUrl> handed;
+    w.setUrlOpener([&](const QUrl& address) {
+        handed << address;
+        return browserWorks;
+    });
+    showWithListFocused(w);
+    chooseRow(w, QStringLiteral("Site"));
+    run(w, QStringLiteral("keys:Ctrl+U"));
+    QCOMPARE(handed.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(handed[0].toString(), opened);
+    if (says.isEmpty()) {
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(statusText(w).contains(opened));
+        return;
+    }
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].title, QStringLiteral("Open URL"));
+    QVERIFY2(f.messages.shown[0].text.contains(says), qPrintable(f.messages.shown[0].text));
+}
+
+void tst_MainWindow::searchListsEveryCategoryThenGoesBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<bool>("escape"); // ended by Escape, else by emptying the box
+    QTest::newRow("account name, letter case aside") << "BANK" << QStringList {"Bank"} << true;
+    QTest::newRow("account no") << "n-for" << QStringList {"Forum"} << false;
+    QTest::newRow("user id") << "AL@WORK" << QStringList {"Mail"} << true;
+    QTest::newRow("URL") << "example.org" << QStringList {"Bank"} << false;
+    QTest::newRow("notes") << "2fa" << QStringList {"Mail"} << true;
+    QTest::newRow("every category, file order")
+        << "example" << QStringList {"Mail", "Bank", "Forum"} << false;
+    QTest::newRow("password not searched") << "Pw2" << QStringList {} << true;
+    QTest::newRow("category name not searched") << "Home" << QStringList {} << false;
+    QTest::newRow("other users' accounts never") << "Bob" << QStringList {} << true;
+}
+
+void tst_MainWindow::searchListsEveryCategoryThenGoesBack()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QFETCH(bool, escape);
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    QLineEdit* box = searchBox(w);
+    QVERIFY(box);
+    QCOMPARE(box->accessibleName(), QStringLiteral("Search"));
+    QCOMPARE(box->placeholderText(), QStringLiteral("Search (Ctrl+F)"));
+    // At the right end of the toolbar, after a space that takes what room there is.
+    auto* bar = w.findChild<QToolBar*>(QStringLiteral("tbToolBar"));
+    const QList<QAction*> items = bar->actions();
+    QCOMPARE(bar->widgetForAction(items.last()), box);
+    QCOMPARE(bar->widgetForAction(items.value(items.size() - 2))->sizePolicy().horizontalPolicy(),
+        QSizePolicy::Expanding);
+    QVERIFY(box->geometry().right() > bar->width() - 40);
+
+    clickNode(w, root(w)->child(0));
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    // Ctrl+F puts the keyboard in the box, its text chosen to be typed over.
+    box->setText(QStringLiteral("old"));
+    list(w)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list(w), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), QStringLiteral("old"));
+    QTest::keyClicks(box, text);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(column(w, 1), found);
+    QCOMPARE(f.session.SelectedCategory, QStringLiteral("Work"));
+
+    if (escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    QVERIFY(box->text().isEmpty());
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void tst_MainWindow::searchRowsTakeTheCommands()
+{
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    f.messages.window = &w;
+    showWithListFocused(w);
+    clickNode(w, root(w)->child(0));
+    QTest::keyClicks(searchBox(w), QStringLiteral("example"));
+    QCOMPARE(column(w, 0), (QStringList {"Work", "Home", "Home"}));
+    // The down arrow goes from the box to the first row found.
+    QTest::keyClick(searchBox(w), Qt::Key_Down);
+    QVERIFY(list(w)->hasFocus());
+    QVERIFY(isRowSelected(w, 0));
+
+    // A double click opens the account found, in its own category.
+    doubleClick(list(w)->viewport(), rowRect(w, 2).center());
+    QWidget* form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    QCOMPARE(f.session.EntryMode, QStringLiteral("ListView"));
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("AccountNameText"))->text(), QStringLiteral("Forum"));
+    QCOMPARE(
+        form->findChild<QComboBox*>(QStringLiteral("CategoryList"))->currentText(), QStringLiteral("Home"));
+    form->close();
+    QVERIFY(w.isEnabled());
+
+    // Edit, by the menu.
+    chooseRow(w, QStringLiteral("Bank"));
+    trigger(w, QStringLiteral("mnuAccountsEditAccount"));
+    form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("AccountNameText"))->text(), QStringLiteral("Bank"));
+    form->close();
+
+    // Delete removes the account found from the file and from the rows.
+    chooseRow(w, QStringLiteral("Bank"));
+    f.messages.answers = {Answer::Yes};
+    trigger(w, QStringLiteral("mnuAccountsDeleteAccount"));
+    QCOMPARE(f.messages.asked.size(), 1);
+    QCOMPARE(f.messages.asked[0].text, DeleteAccountQuestion(QStringLiteral("Bank")).text);
+    QCOMPARE(column(w, 1), (QStringList {"Mail", "Forum"}));
+    QVERIFY(!LoadAccount(f.session, QStringLiteral("Home"), QStringLiteral("Bank")).found);
+    QVERIFY(LoadAccount(f.session, QStringLiteral("Home"), QStringLiteral("Forum")).found);
+
+    QTest::keyClick(searchBox(w), Qt::Key_Escape);
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    clickNode(w, root(w)->child(1));
+    QCOMPARE(column(w, 1), QStringList {"Forum"});
+}
+
+void tst_MainWindow::searchFindsWhatTheFormsSaved()
+{
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    clickNode(w, root(w)->child(0));
+
+    // Added in the account form: found by its notes and URL.
+    trigger(w, QStringLiteral("mnuAccountsAddAccount"));
+    QWidget* form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    QTest::keyClicks(
+        form->findChild<QLineEdit*>(QStringLiteral("AccountNameText")), QStringLiteral("Airline"));
+    QTest::keyClicks(
+        form->findChild<QLineEdit*>(QStringLiteral("URLText")), QStringLiteral("https://air.test"));
+    form->findChild<QPlainTextEdit*>(QStringLiteral("NotesText"))
+        ->setPlainText(QStringLiteral("Gold status"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].text, QString::fromLatin1(kAccountAdded));
+    form->close();
+    QTest::keyClicks(searchBox(w), QStringLiteral("gold"));
+    QCOMPARE(column(w, 1), QStringList {"Airline"});
+    searchBox(w)->clear();
+    QTest::keyClicks(searchBox(w), QStringLiteral("air.test"));
+    QCOMPARE(column(w, 1), QStringList {"Airline"});
+
+    // Changed in the account form: found by its new notes, no longer by the old ones.
+    QTest::keyClick(searchBox(w), Qt::Key_Escape);
+    doubleClick(list(w)->viewport(), rowRect(w, 0).center());
+    form = openWindow("frmPasswordDataEntry");
+    QVERIFY(form);
+    form->findChild<QPlainTextEdit*>(QStringLiteral("NotesText"))
+        ->setPlainText(QStringLiteral("Hardware key"));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OkButton")), Qt::LeftButton);
+    form->close();
+    QTest::keyClicks(searchBox(w), QStringLiteral("hardware"));
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    searchBox(w)->clear();
+    QTest::keyClicks(searchBox(w), QStringLiteral("2fa"));
+    QCOMPARE(column(w, 1), QStringList {});
+}
+
+void tst_MainWindow::nodeClickEndsTheSearch()
+{
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    QTest::keyClicks(searchBox(w), QStringLiteral("example"));
+    QCOMPARE(rowCount(w), 3);
+    clickNode(w, root(w)->child(1));
+    QVERIFY(searchBox(w)->text().isEmpty());
+    QCOMPARE(column(w, 1), (QStringList {"Bank", "Forum"}));
+    QCOMPARE(f.session.SelectedCategory, QStringLiteral("Home"));
+
+    // So does a restore, which lists everything again.
+    QTest::keyClicks(searchBox(w), QStringLiteral("2fa"));
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    w.rebuildTreeAndList();
+    QVERIFY(searchBox(w)->text().isEmpty());
+    QCOMPARE(column(w, 1), (QStringList {"Mail", "Bank", "Forum"}));
+}
+
+void tst_MainWindow::deletedCategoryIsNoLongerFound()
+{
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    clickNode(w, root(w)->child(1));
+    f.messages.answers = {Answer::Yes};
+    trigger(w, QStringLiteral("mnuCategoryDeleteCategory"));
+    QCOMPARE(rowCount(w), 0);
+    QTest::keyClicks(searchBox(w), QStringLiteral("example"));
+    QCOMPARE(column(w, 1), QStringList {"Mail"});
+    QTest::keyClick(searchBox(w), Qt::Key_Escape);
+    QCOMPARE(rowCount(w), 0); // the deleted category's list, as the delete left it
+}
+
+void tst_MainWindow::listKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("yes"); // the answer to Delete Account's question
+    QTest::newRow("Return edits") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("keypad Enter edits")
+        << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false;
+    QTest::newRow("Delete asks; No keeps the account")
+        << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Delete asks; Yes deletes it") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true;
+}
+
+void tst_MainWindow::listKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, yes);
+    Fixture f;
+    dailyAccounts(f);
+    const QByteArray accounts = f.bytes(DataFile::Accounts);
+    frmMain w(f.session, f.messages);
+    f.messages.window = &w;
+    showWithListFocused(w);
+    QTest::keyClick(list(w), Qt::Key_Down); // from the first row to Bank
+    QVERIFY(isRowSelected(w, 1));
+    f.messages.answers = {yes ? Answer::Yes : Answer::No};
+    QTest::keyClick(list(w), Qt::Key(key), modifiers);
+
+    if (key != Qt::Key_Delete) {
+        QWidget* form = openWindow("frmPasswordDataEntry");
+        QVERIFY(form);
+        QCOMPARE(f.session.EntryMode, QStringLiteral("ListView"));
+        QCOMPARE(
+            form->findChild<QLineEdit*>(QStringLiteral("AccountNameText"))->text(), QStringLiteral("Bank"));
+        QVERIFY(!w.isEnabled());
+        form->close();
+        QVERIFY(w.isEnabled());
+        QTRY_VERIFY(list(w)->hasFocus());
+        QVERIFY(f.messages.asked.isEmpty());
+        return;
+    }
+    QCOMPARE(f.messages.asked.size(), 1);
+    QCOMPARE(f.messages.asked[0].title, DeleteAccountQuestion(QStringLiteral("Bank")).title);
+    QCOMPARE(f.messages.asked[0].text, DeleteAccountQuestion(QStringLiteral("Bank")).text);
+    QCOMPARE(f.messages.enabledWhenAsked, QList<bool> {false});
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(w.isEnabled());
+    QVERIFY(list(w)->hasFocus()); // ready for the next key
+    QCOMPARE(column(w, 1), yes ? (QStringList {"Mail", "Forum"}) : (QStringList {"Mail", "Bank", "Forum"}));
+    QCOMPARE(f.bytes(DataFile::Accounts) == accounts, !yes);
+}
+
+void tst_MainWindow::f1OpensHelp()
+{
+    Fixture f;
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    QTest::keyClick(list(w), Qt::Key_F1);
+    // The test's data directory has no help file: the Help command says so.
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].title, QStringLiteral("Help"));
+    QVERIFY(f.messages.shown[0].text.contains(QLatin1String(kHelpFileName)));
+}
+
+void tst_MainWindow::fileDialogsOpenInTheLastFolder()
+{
+    Fixture f;
+    QVERIFY(f.session.store().AppendRecord(DataFile::Users, JoinFields({"alice", "secret"})).ok());
+    f.category(QStringLiteral("alice"), QStringLiteral("Work"));
+    QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("backups")));
+    FixedFile files;
+    files.path = f.dir.filePath(QStringLiteral("backups/alice.exp"));
+    {
+        frmMain w(f.session, f.messages);
+        w.setFileDialogs(files);
+        f.messages.answers = {Answer::Yes};
+        trigger(w, QStringLiteral("mnuFileExport"));
+        f.messages.answers = {Answer::No};
+        trigger(w, QStringLiteral("tbDeleteAccount")); // no row: a message, no dialog
+        trigger(w, QStringLiteral("mnuFileImport"));
+    }
+    // The next run too.
+    frmMain later(f.session, f.messages);
+    later.setFileDialogs(files);
+    f.messages.answers = {Answer::No};
+    trigger(later, QStringLiteral("mnuFileImport"));
+    const QString backups = f.dir.filePath(QStringLiteral("backups"));
+    QCOMPARE(files.folders, (QStringList {QDir::homePath(), backups, backups}));
+    QCOMPARE(f.saved(QStringLiteral("LastFolder")), backups);
 }

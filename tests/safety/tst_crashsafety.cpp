@@ -84,8 +84,8 @@ public:
     explicit FixedFile(QString path)
         : m_path(std::move(path))
     { }
-    QString saveFileName(const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&) override { return m_path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
 
 private:
     QString m_path;
@@ -109,6 +109,7 @@ int runOperation(const QString& op, const QString& dir, const QString& exportPat
 int runOperationNow(const QString& op, const QString& dir, const QString& exportPath)
 {
     Session session(dir);
+    session.setSettingsFile(dir + QStringLiteral("/settings.ini"));
     session.SignedInUser = {kUser, kPassword};
     session.setToday(QDate(2026, 12, 12));
     if (op == u"edit") {

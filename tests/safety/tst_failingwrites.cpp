@@ -37,8 +37,8 @@ public:
     explicit FixedFile(QString path)
         : m_path(std::move(path))
     { }
-    QString saveFileName(const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&) override { return m_path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
 
 private:
     QString m_path;
@@ -111,9 +111,17 @@ struct Result
     bool changed = false; // the command reported that it did what was asked
 };
 
+// Outside the data directory, whose every file the tests compare.
+QString settingsFile()
+{
+    static QTemporaryDir settings;
+    return settings.filePath(QStringLiteral("settings.ini"));
+}
+
 Result runCommand(const QString& command, const QString& dir, const ReplaceCheck& replaceCheck = {})
 {
     Session session(dir);
+    session.setSettingsFile(settingsFile());
     session.store().setReplaceCheck(replaceCheck);
     session.SignedInUser = {kUser, kPassword};
     session.setToday(QDate(2026, 3, 15));

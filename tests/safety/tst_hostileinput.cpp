@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -42,8 +43,8 @@ public:
     explicit FixedFile(QString path)
         : m_path(std::move(path))
     { }
-    QString saveFileName(const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&) override { return m_path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
 
 private:
     QString m_path;
@@ -425,10 +426,10 @@ void tst_HostileInput::readersPassOverDamagedLines()
         QCOMPARE(root->childCount(), 2);
         QCOMPARE(root->child(0)->text(0), QStringLiteral("Office"));
         QCOMPARE(root->child(1)->text(0), QStringLiteral("Bank"));
-        auto* list = w.findChild<QTreeWidget*>("lvListView");
-        QCOMPARE(list->topLevelItemCount(), 2);
-        QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Mail"));
-        QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("Savings"));
+        const QAbstractItemModel* list = w.findChild<QTreeView*>("lvListView")->model();
+        QCOMPARE(list->rowCount(), 2);
+        QCOMPARE(list->index(0, 1).data().toString(), QStringLiteral("Mail"));
+        QCOMPARE(list->index(1, 1).data().toString(), QStringLiteral("Savings"));
         QVERIFY(messages.shown.isEmpty());
     }
 
