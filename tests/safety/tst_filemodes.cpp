@@ -29,8 +29,8 @@ public:
     explicit FixedFile(QString path)
         : m_path(std::move(path))
     { }
-    QString saveFileName(const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&) override { return m_path; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
 
 private:
     QString m_path;
@@ -108,6 +108,10 @@ void tst_FileModes::modes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Session session(dir.path());
+    // Export remembers its folder in the settings; keep them out of the user's own settings.
+    QTemporaryDir settingsDir;
+    QVERIFY(settingsDir.isValid());
+    session.setSettingsFile(settingsDir.filePath("settings.ini"));
     session.SignedInUser = {kUser, kPassword};
     session.setToday(QDate(2026, 3, 15));
     const DataStore& store = session.store();
