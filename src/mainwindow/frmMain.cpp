@@ -317,6 +317,12 @@ void frmMain::buildMenus()
     connect(addMenuItem(system, "mnuSystemHelp", tr("&Help")), &QAction::triggered, this, &frmMain::showHelp);
     connect(
         addMenuItem(system, "mnuSystemAbout", tr("&About")), &QAction::triggered, this, &frmMain::showAbout);
+    system->addSeparator();
+    QAction* lockItem = addMenuItem(system, "mnuSystemLock", tr("&Lock"));
+    lockItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lockItem, &QAction::triggered, this, &frmMain::lock);
+    // While a form is open this window takes no keys, so the forms take the shortcut too.
+    m_forms.addSharedAction(lockItem);
 }
 
 void frmMain::buildToolBar()
@@ -478,6 +484,13 @@ void frmMain::closeEvent(QCloseEvent* event)
     closeOtherForms();
     saveSettings();
     event->accept();
+}
+
+void frmMain::lock()
+{
+    emit locking();
+    close();
+    emit locked();
 }
 
 void frmMain::closeOtherForms()
