@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -205,20 +206,26 @@ QWidget* openForm(frmMain* main, const QString& form)
         expiry ? QStringLiteral("frmPasswordExpRepResult") : QStringLiteral("frmAccountsUpdRepResult"));
 }
 
-// A question box that the test answers by nobody: it stays open until something closes it.
+// Real message boxes, answered by nobody: each stays open until something closes it. Notes whether the
+// window that asked was still there when its question returned, for the command to go on in.
 class RealBoxes : public MessageBoxService
 {
 public:
     int shown = 0;
+    QPointer<QWidget> asker;
+    QList<bool> askerAliveAfter;
     void inform(const Message& message) override
     {
         ++shown;
         MessageBoxService::inform(message);
+        askerAliveAfter << !asker.isNull();
     }
     Answer ask(const Question& question) override
     {
         ++shown;
-        return MessageBoxService::ask(question);
+        const Answer answer = MessageBoxService::ask(question);
+        askerAliveAfter << !asker.isNull();
+        return answer;
     }
 };
 
@@ -232,6 +239,7 @@ private slots:
 
     void lockFromEachOpenForm_data();
     void lockFromEachOpenForm();
+    void lockCommand();
     void lockBeginsWhileTheWindowIsWhole();
     void anotherUserMaySignInAfterALock();
     void programEnds_data();
@@ -239,6 +247,7 @@ private slots:
 
     void idleLock();
     void inputPutsTheIdleLockOff();
+    void idleLockDismissesAnOpenQuestion_data();
     void idleLockDismissesAnOpenQuestion();
     void lockMinutesFromTheSettings_data();
     void lockMinutesFromTheSettings();
@@ -333,6 +342,22 @@ void tst_AppController::lockFromEachOpenForm()
     QVERIFY(app.idleWatcher().isRunning());
     QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
     QCOMPARE(finished.size(), 0);
+}
+
+void tst_AppController::lockCommand()
+{
+    Fixture f;
+    AppController app(f.session, f.messages);
+    app.start();
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    auto* item = app.mainWindow()->findChild<QAction*>(QStringLiteral("mnuSystemLock"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("&Lock"));
+    QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
+    // After the items of the System menu.
+    auto* system = app.mainWindow()->findChild<QMenu*>(QStringLiteral("mnuSystem"));
+    QCOMPARE(system->actions().last(), item);
+    QCOMPARE(system->actions().first()->objectName(), QStringLiteral("mnuSystemHelp"));
 }
 
 void tst_AppController::lockBeginsWhileTheWindowIsWhole()
@@ -469,8 +494,16 @@ void tst_AppController::inputPutsTheIdleLockOff()
     QTRY_VERIFY_WITH_TIMEOUT(!app.mainWindow(), 5000);
 }
 
+void tst_AppController::idleLockDismissesAnOpenQuestion_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("question of the main window") << "main window";
+    QTest::newRow("message of a form") << "add category";
+}
+
 void tst_AppController::idleLockDismissesAnOpenQuestion()
 {
+    QFETCH(QString, where);
     Fixture f;
     RealBoxes boxes;
     AppController app(f.session, boxes);
@@ -478,18 +511,36 @@ void tst_AppController::idleLockDismissesAnOpenQuestion()
     app.start();
     signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
     frmMain* main = app.mainWindow();
-    QAbstractItemView* list = view(main, "lvListView");
-    list->setCurrentIndex(list->model()->index(0, 0));
     const QByteArray accounts = f.bytes(DataFile::Accounts);
+    const QByteArray categories = f.bytes(DataFile::Categories);
 
-    // The question "delete this account?" waits for an answer when the lock comes; not answered, it
-    // deletes nothing.
-    QTimer::singleShot(0, main, [main] { trigger(main, "mnuAccountsDeleteAccount"); });
+    // A message box waits for an answer when the lock comes: "delete this account?", or the refusal of
+    // an empty category name. Closed unanswered, it deletes nothing.
+    QWidget* asker = main;
+    QWidget* ok = nullptr;
+    if (where == QLatin1String("main window")) {
+        QAbstractItemView* list = view(main, "lvListView");
+        list->setCurrentIndex(list->model()->index(0, 0));
+    } else {
+        asker = openForm(main, where);
+        child<QLineEdit>(asker, "CategoryNameText")->clear();
+        ok = child(asker, "OkButton");
+    }
+    boxes.asker = asker;
+    QTimer::singleShot(0, main, [main, ok] {
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            trigger(main, "mnuAccountsDeleteAccount");
+    });
     QTRY_VERIFY_WITH_TIMEOUT(boxes.shown == 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(app.signInScreen() && app.signInScreen()->isVisible(), 5000);
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(boxes.shown, 1);
+    // The command that showed the box went on in a whole window; the lock came after it.
+    QCOMPARE(boxes.askerAliveAfter, QList<bool> {true});
     QCOMPARE(f.bytes(DataFile::Accounts), accounts);
+    QCOMPARE(f.bytes(DataFile::Categories), categories);
     deleteClosedWindows();
     QCOMPARE(openWindows(), QStringList {QStringLiteral("frmLogin1")});
 }
