@@ -1,16 +1,14 @@
+#include "app/AppController.h"
 #include "app/Startup.h"
 #include "common/Message.h"
 #include "common/MessageBoxService.h"
 #include "common/Session.h"
 #include "mainwindow/ProgramIcons.h"
-#include "mainwindow/frmMain.h"
-#include "users/frmLogin1.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -68,23 +66,11 @@ int main(int argc, char* argv[])
     session.setHelpFolders(HelpFolders(programFolder));
     MessageBoxService messages;
 
-    // The sign-in screen ends the program when it closes without a sign-in, even if the new user or
-    // delete user form is still open beside it.
+    // The program ends when the round of sign-in and main window says so, not with its last window:
+    // a lock closes the main window before the sign-in screen shows.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto* login = new frmLogin1(session, messages);
-    login->setAttribute(Qt::WA_DeleteOnClose);
-    bool signedIn = false;
-    QObject::connect(login, &frmLogin1::signedIn, [&] {
-        signedIn = true;
-        auto* main = new frmMain(session, messages);
-        main->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(main, &QObject::destroyed, &app, &QApplication::quit);
-        main->show();
-    });
-    QObject::connect(login, &QObject::destroyed, &app, [&] {
-        if (!signedIn)
-            QApplication::quit();
-    });
-    login->show();
+    AppController controller(session, messages);
+    QObject::connect(&controller, &AppController::finished, &app, &QApplication::quit);
+    controller.start();
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
 #include "common/FormSupport.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWidget>
@@ -40,4 +42,27 @@ void labelFor(QLabel* label, QWidget* box)
     QString name = label->text();
     name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     box->setAccessibleName(name.trimmed());
+}
+
+bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (defaultButton && defaultButton->isEnabled()
+            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            defaultButton->click();
+            return true;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (escapeButton && escapeButton->isEnabled()) {
+            escapeButton->click();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QKeyEvent;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Twips (1/1440 inch) to pixels at the widget's screen's logical resolution, and back.
@@ -15,3 +17,7 @@ void focusControl(QWidget* form, const QString& objectName);
 // Makes the label announce and focus its box: buddy for the access key, and the caption without
 // its "&" (and surrounding blanks) as the box's accessible name for screen readers.
 void labelFor(QLabel* label, QWidget* box);
+
+// Enter presses the default button (a focused button presses itself), Escape the escape button.
+// The form calls this from its keyPressEvent with the keys its children left; true when handled.
+bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton = nullptr);

@@ -1,5 +1,6 @@
 #include "common/SecondaryForms.h"
 
+#include <QAction>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -23,6 +24,10 @@ void SecondaryForms::open(QWidget* form)
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_forms.removeAll(nullptr);
     m_forms.append(form);
+    for (const QPointer<QAction>& action : std::as_const(m_sharedActions)) {
+        if (action)
+            form->addAction(action);
+    }
 
     if (m_owner) {
         // Both native windows must exist for the window manager to learn who owns the form.
@@ -78,6 +83,11 @@ void SecondaryForms::closeAll()
         if (form && form->isVisible())
             form->close();
     }
+}
+
+void SecondaryForms::addSharedAction(QAction* action)
+{
+    m_sharedActions.append(action);
 }
 
 void SecondaryForms::bringToFront(QWidget* window)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+class QAction;
 class QWidget;
 
 // The forms a window opens beside itself (account entry, add category, the reports, the About box...).
@@ -35,10 +36,15 @@ public:
     // Closes every open form, the most recently opened first.
     void closeAll();
 
+    // Every form opened from here on also takes the action, so that its shortcut works while a form has
+    // the keyboard: the owner is disabled then, and its own shortcuts are not heard.
+    void addSharedAction(QAction* action);
+
     // Brings a window to the front and gives it the keyboard.
     static void bringToFront(QWidget* window);
 
 private:
     QPointer<QWidget> m_owner;
     QList<QPointer<QWidget>> m_forms;
+    QList<QPointer<QAction>> m_sharedActions;
 };

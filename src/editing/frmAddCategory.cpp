@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,9 @@ frmAddCategory::frmAddCategory(Session& session, MessageService& messages, QWidg
     ui->OkButton->setObjectName(QStringLiteral("OkButton"));
     ui->CloseButton = new QPushButton(tr("&Close"), this);
     ui->CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    // Enter presses the button that has the keyboard, and OK from the name box.
+    ui->OkButton->setAutoDefault(true);
+    ui->CloseButton->setAutoDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -75,6 +79,12 @@ void frmAddCategory::addCategory()
     emit categoryAdded(name);
     ui->CategoryNameText->clear();
     ui->CategoryNameText->setFocus(Qt::OtherFocusReason);
+}
+
+void frmAddCategory::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressFormButton(event, ui->OkButton, ui->CloseButton))
+        QWidget::keyPressEvent(event);
 }
 
 void frmAddCategory::closeEvent(QCloseEvent* event)

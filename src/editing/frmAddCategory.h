@@ -20,6 +20,7 @@ signals:
     void closed(); // however the form closes
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -5,11 +5,13 @@
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
 #include "editing/DatePicker.h"
+#include "editing/PasswordGenerator.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,6 +78,7 @@ struct frmPasswordDataEntry::Ui
     QLineEdit* AccountNoText;
     QLineEdit* UserIdText;
     QLineEdit* PasswordText;
+    QPushButton* GenerateButton;
     DatePicker* AddedOnDate;
     DatePicker* ExpiryDt;
     DatePicker* LastUpdatedDt;
@@ -98,6 +101,11 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     AccountNoText = named<QLineEdit>(form, "AccountNoText");
     UserIdText = named<QLineEdit>(form, "UserIdText");
     PasswordText = named<QLineEdit>(form, "PasswordText"); // shown as typed, by design
+    GenerateButton = named<QPushButton>(form, "GenerateButton");
+    GenerateButton->setText(tr("&Generate"));
+    GenerateButton->setAccessibleName(tr("Generate"));
+    GenerateButton->setToolTip(
+        tr("Fill the password with a new random one of %1 characters").arg(kPasswordDefaultLength));
     AddedOnDate = named<DatePicker>(form, "AddedOnDate");
     ExpiryDt = named<DatePicker>(form, "ExpiryDt");
     LastUpdatedDt = named<DatePicker>(form, "LastUpdatedDt");
@@ -113,6 +121,9 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     CancelButton->setText(tr("&Close"));
     ClearAllButton = named<QPushButton>(form, "ClearAllButton");
     ClearAllButton->setText(tr("C&learAll"));
+    // Enter presses the button that has the keyboard, and OK from anywhere else but the notes.
+    for (QPushButton* button : {GenerateButton, OkButton, CancelButton, ClearAllButton})
+        button->setAutoDefault(true);
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
@@ -127,7 +138,13 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     row(1, "Category", tr("Category"), CategoryList);
     row(2, "AccountNo", tr("Account No"), AccountNoText);
     row(3, "UserId", tr("User Id"), UserIdText);
-    row(4, "Password", tr("Password"), PasswordText);
+    QLabel* password = caption(form, "Password", tr("Password"));
+    labelFor(password, PasswordText);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(PasswordText, 1);
+    passwordRow->addWidget(GenerateButton);
+    grid->addWidget(password, 4, 0);
+    grid->addLayout(passwordRow, 4, 1, 1, 3);
     row(5, "AddedOn", tr("Effective Date"), AddedOnDate, 1);
 
     QLabel* expiry = caption(form, "ExpiryDate", tr("Expiry Date"));
@@ -160,8 +177,9 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     layout->addWidget(aes);
     layout->addLayout(buttons);
 
-    QWidget* order[] = {AccountNameText, CategoryList, AccountNoText, UserIdText, PasswordText, AddedOnDate,
-        ExpiryDt, LastUpdatedDt, URLText, NotesText, OkButton, CancelButton, ClearAllButton};
+    QWidget* order[]
+        = {AccountNameText, CategoryList, AccountNoText, UserIdText, PasswordText, GenerateButton,
+            AddedOnDate, ExpiryDt, LastUpdatedDt, URLText, NotesText, OkButton, CancelButton, ClearAllButton};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -179,6 +197,8 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     connect(ui->OkButton, &QPushButton::clicked, this, &frmPasswordDataEntry::save);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearEntry);
+    connect(ui->GenerateButton, &QPushButton::clicked, this,
+        [this] { ui->PasswordText->setText(GeneratePassword()); });
 
     resize(TwipsToPixels(8400, this), sizeHint().height());
     if (const QScreen* where = parent ? parent->screen() : screen())
@@ -289,6 +309,13 @@ void frmPasswordDataEntry::clearEntry()
     const QDate today = m_session.today();
     ui->AddedOnDate->setDate(today);
     ui->ExpiryDt->setDate(today);
+}
+
+// The notes box keeps Enter for its new lines; the other boxes leave it, and Escape, to the form.
+void frmPasswordDataEntry::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressFormButton(event, ui->OkButton, ui->CancelButton))
+        QWidget::keyPressEvent(event);
 }
 
 void frmPasswordDataEntry::closeEvent(QCloseEvent* event)

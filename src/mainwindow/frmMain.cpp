@@ -350,6 +350,12 @@ void frmMain::buildMenus()
     connect(addMenuItem(system, "mnuSystemHelp", tr("&Help")), &QAction::triggered, this, &frmMain::showHelp);
     connect(
         addMenuItem(system, "mnuSystemAbout", tr("&About")), &QAction::triggered, this, &frmMain::showAbout);
+    system->addSeparator();
+    QAction* lockItem = addMenuItem(system, "mnuSystemLock", tr("&Lock"));
+    lockItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(lockItem, &QAction::triggered, this, &frmMain::lock);
+    // While a form is open this window takes no keys, so the forms take the shortcut too.
+    m_forms.addSharedAction(lockItem);
 }
 
 void frmMain::buildToolBar()
@@ -536,6 +542,15 @@ void frmMain::closeEvent(QCloseEvent* event)
     closeOtherForms();
     saveSettings();
     event->accept();
+}
+
+void frmMain::lock()
+{
+    // A copied password must not outlive the vault on screen.
+    m_clipboard.clearNow();
+    emit locking();
+    close();
+    emit locked();
 }
 
 void frmMain::closeOtherForms()

@@ -69,6 +69,19 @@ public:
     // own); false when it could not be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
+    // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first,
+    // discarding what was typed in them; the window settings saved), but for the sign-in screen to
+    // follow, not for the end of the program. Not while a modal dialog runs inside one of the window's
+    // commands: that command must have returned first.
+    void lock();
+
+signals:
+    // A lock has begun and the window is still whole: what the vault left outside its windows (a
+    // copied password) goes now.
+    void locking();
+    // The window has closed for a lock; it is deleted later.
+    void locked();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -223,6 +224,9 @@ ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& m
     }
     connect(m_print, &QPushButton::clicked, this, &ReportResultForm::print);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the result as its Close button does; its list takes no other use of the key.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, m_close,
+        &QPushButton::click);
 
     auto* headerLine = new QHBoxLayout;
     headerLine->addWidget(userId, 1);

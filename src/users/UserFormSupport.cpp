@@ -87,29 +87,6 @@ void showAsStars(QLineEdit* box)
     box->setEchoMode(QLineEdit::Password);
 }
 
-bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (defaultButton && defaultButton->isEnabled()
-            && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            defaultButton->click();
-            return true;
-        }
-        break;
-    case Qt::Key_Escape:
-        if (escapeButton && escapeButton->isEnabled()) {
-            escapeButton->click();
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
 QGridLayout* labelledBoxes(QWidget* form, const QList<LabelledBox>& rows, QList<QLineEdit*>* boxes)
 {
     auto* grid = new QGridLayout;

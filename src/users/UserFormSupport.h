@@ -28,10 +28,6 @@ protected:
 // Makes the box hide what is typed, one "*" for each character.
 void showAsStars(QLineEdit* box);
 
-// Enter presses the default button (a focused button presses itself), Escape the escape button.
-// The form calls this from its keyPressEvent with the keys its children left; true when handled.
-bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton = nullptr);
-
 // One row of a user form: a label "lblLabels_<row>" with its caption and the box of that name.
 struct LabelledBox
 {

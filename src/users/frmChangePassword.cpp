@@ -82,7 +82,7 @@ frmChangePassword::~frmChangePassword() = default;
 
 void frmChangePassword::keyPressEvent(QKeyEvent* event)
 {
-    if (!pressFormButton(event, ui->cmdOk))
+    if (!pressFormButton(event, ui->cmdOk, ui->cmdCancel))
         QWidget::keyPressEvent(event);
 }
 

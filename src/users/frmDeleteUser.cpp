@@ -85,7 +85,7 @@ frmDeleteUser::~frmDeleteUser() = default;
 
 void frmDeleteUser::keyPressEvent(QKeyEvent* event)
 {
-    if (!pressFormButton(event, ui->cmdOk))
+    if (!pressFormButton(event, ui->cmdOk, ui->cmdCancel))
         QWidget::keyPressEvent(event);
 }
 

@@ -140,6 +140,13 @@ frmLogin1::frmLogin1(Session& session, MessageService& messages, QWidget* parent
 
 frmLogin1::~frmLogin1() = default;
 
+void frmLogin1::setUserId(const QString& userId)
+{
+    ui->UserIdText->setText(userId);
+    ui->PasswordText->clear();
+    (userId.isEmpty() ? ui->UserIdText : ui->PasswordText)->setFocus(Qt::OtherFocusReason);
+}
+
 void frmLogin1::keyPressEvent(QKeyEvent* event)
 {
     if (!pressFormButton(event, ui->cmdSignIn))

@@ -18,6 +18,9 @@ public:
     frmLogin1(Session& session, MessageService& messages, QWidget* parent = nullptr);
     ~frmLogin1() override;
 
+    // Fills the user id box and puts the keyboard in the password box: the sign-in that follows a lock.
+    void setUserId(const QString& userId);
+
 signals:
     // Session::SignedInUser is set and the screen has closed itself.
     void signedIn();

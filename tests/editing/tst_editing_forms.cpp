@@ -4,6 +4,7 @@
 #include "editing/AccountOperations.h"
 #include "editing/CategoryOperations.h"
 #include "editing/DatePicker.h"
+#include "editing/PasswordGenerator.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
 #include "store/Records.h"
@@ -85,6 +86,8 @@ private slots:
     void editOfVanishedAccountChangesNothing();
     void closedIsEmittedHoweverTheFormCloses();
     void addCategoryForm();
+    void generateFillsThePassword_data();
+    void generateFillsThePassword();
 };
 
 void tst_EditingForms::entryFormLayout()
@@ -98,8 +101,8 @@ void tst_EditingForms::entryFormLayout()
     form.show();
 
     const char* order[] = {"AccountNameText", "CategoryList", "AccountNoText", "UserIdText", "PasswordText",
-        "AddedOnDate", "ExpiryDt", "LastUpdatedDt", "URLText", "NotesText", "OkButton", "CancelButton",
-        "ClearAllButton"};
+        "GenerateButton", "AddedOnDate", "ExpiryDt", "LastUpdatedDt", "URLText", "NotesText", "OkButton",
+        "CancelButton", "ClearAllButton"};
     QStringList expected;
     for (const char* name : order)
         expected << name;
@@ -417,8 +420,8 @@ void tst_EditingForms::typedDates()
 
     auto* picker = control<DatePicker>(&form, "AddedOnDate");
     if (how == QLatin1String("tab")) {
-        control(&form, "PasswordText")->setFocus();
-        QTest::keyClick(control(&form, "PasswordText"), Qt::Key_Tab);
+        control(&form, "GenerateButton")->setFocus();
+        QTest::keyClick(control(&form, "GenerateButton"), Qt::Key_Tab);
     } else {
         QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 3, picker->height() / 2));
     }
@@ -576,6 +579,69 @@ void tst_EditingForms::addCategoryForm()
     QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("Travel"));
     QVERIFY(control<QLineEdit>(&form, "CategoryNameText")->text().isEmpty());
     QCOMPARE(f.records(DataFile::Categories), (QStringList {"alice~Office~", "alice~Travel~"}));
+}
+
+void tst_EditingForms::generateFillsThePassword_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("record"); // what OK stores, with <pw> for the generated password
+    QTest::newRow("add") << kAddAccountsMode << "alice~Office~Mail~~~<pw>~3/15/2026~3/15/2026~3/15/2026~~~";
+    QTest::newRow("edit")
+        << "ListView"
+        << "alice~Office~Mail~n~uid~<pw>~1/2/2020~3/4/2030~3/15/2026~url~line one\nline two~";
+}
+
+void tst_EditingForms::generateFillsThePassword()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, record);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~"}));
+    f.write(DataFile::Accounts, f.lines({account("alice", "Office", "Mail", "n")}));
+    f.session->EntryMode = mode;
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (mode == QLatin1String(kAddAccountsMode)) {
+        f.write(DataFile::Accounts, {});
+        type(&form, "AccountNameText", "Mail");
+    }
+
+    auto* generate = control<QPushButton>(&form, "GenerateButton");
+    auto* password = control<QLineEdit>(&form, "PasswordText");
+    QCOMPARE(generate->text(), QStringLiteral("&Generate"));
+    QCOMPARE(generate->accessibleName(), QStringLiteral("Generate"));
+    // Beside the password box, on its line.
+    QVERIFY(generate->x() > password->geometry().right());
+    QVERIFY(qAbs(generate->geometry().center().y() - password->geometry().center().y()) <= 2);
+
+    QTest::mouseClick(generate, Qt::LeftButton);
+    const QString first = password->text();
+    QCOMPARE(first.size(), kPasswordDefaultLength);
+    bool lower = false, upper = false, digit = false, symbol = false;
+    for (QChar c : first) {
+        QVERIFY2(
+            c >= QLatin1Char(kPasswordFirstChar) && c <= QLatin1Char(kPasswordLastChar), qPrintable(first));
+        lower |= c.isLower();
+        upper |= c.isUpper();
+        digit |= c.isDigit();
+        symbol |= !c.isLetterOrNumber();
+    }
+    QVERIFY2(lower && upper && digit && symbol, qPrintable(first));
+    // Alt+G presses it too, and each press makes a new one.
+    QTest::keyClick(&form, Qt::Key_G, Qt::AltModifier);
+    QTRY_VERIFY(password->text() != first);
+    QCOMPARE(password->text().size(), kPasswordDefaultLength);
+    QVERIFY(messages.shown.isEmpty());
+
+    // What OK stores is the password shown.
+    const QString generated = password->text();
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(f.records(DataFile::Accounts), QStringList {QString(record).replace("<pw>", generated)});
 }
 
 QTEST_MAIN(tst_EditingForms)
