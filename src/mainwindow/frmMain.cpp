@@ -302,6 +302,8 @@ void frmMain::buildControls()
     setMinimumWidth(TwipsToPixels(kMinimumMainWidth, this));
 
     imgSplitter->installEventFilter(this);
+    // The layout may size the split before the title strip, so the titles follow either.
+    picTitles->installEventFilter(this);
     connect(imgSplitter, &QSplitter::splitterMoved, this, [this](int pos) {
         int x = pos;
         SizeControls(x);
@@ -585,7 +587,7 @@ void frmMain::SizeControls(int& x)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == imgSplitter && event->type() == QEvent::Resize) {
+    if ((watched == imgSplitter || watched == picTitles) && event->type() == QEvent::Resize) {
         // The window's own resize reaches the split here, once its new size is known.
         int x = m_treeWidth;
         SizeControls(x);

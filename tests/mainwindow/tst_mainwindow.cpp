@@ -575,9 +575,16 @@ void tst_MainWindow::resizesKeepTheSplit()
     showWindow(w);
     int x = TwipsToPixels(2500, &w);
     w.SizeControls(x);
+    auto* title = w.findChild<QWidget*>(QStringLiteral("lblTitle1"));
+    auto* list = w.findChild<QWidget*>(QStringLiteral("lvListView"));
+    const int inset = TwipsToPixels(20, &w);
     for (int width : {600, 700, 350, 480}) {
         resizeOuter(w, width);
         QCOMPARE(tree(w)->width(), TwipsToPixels(2500, &w));
+        // The "Accounts" title spans the list, whichever way the window went.
+        const int titleRight = title->mapTo(&w, QPoint(title->width(), 0)).x();
+        const int listRight = list->mapTo(&w, QPoint(list->width(), 0)).x();
+        QCOMPARE(titleRight, listRight - inset);
     }
     // Narrowing past the split moves it, and it stays moved.
     resizeOuter(w, TwipsToPixels(3500, &w));
