@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -99,29 +100,39 @@ StoredAccount LoadAccount(const Session& session, const QString& category, const
 {
     StoredAccount stored;
     const AccountKey key {session.SignedInUser.id, category, accountName};
-    QList<QStringView> fields;
     QString last;
+    QString lastShort; // a damaged record under the key, shown only when no whole one is there
     stored.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-        if (key.matches(record.text) && !SplitFields(record.text, kAccountFields).isEmpty())
+        if (!key.matches(record.text))
+            return;
+        if (SplitFields(record.text, kAccountFields).isEmpty())
+            lastShort = record.text;
+        else
             last = record.text;
     });
     const QDate today = session.today();
     AccountEntry& entry = stored.entry;
     entry.effective = entry.expiry = entry.lastUpdated = today;
-    fields = SplitFields(last, kAccountFields);
-    if (fields.isEmpty())
+    if (last.isEmpty())
+        last = lastShort;
+    // A save replaces every record under the key, so a damaged one shows what it still holds: a form
+    // opened empty would have overwritten its password without a word.
+    const qsizetype held = std::min<qsizetype>(last.count(kFieldEnd), kAccountFields);
+    const QList<QStringView> fields = SplitFields(last, held);
+    if (fields.size() <= AccountField::Name)
         return stored;
     stored.found = true;
-    entry.category = fields[AccountField::Category].toString();
-    entry.name = fields[AccountField::Name].toString();
-    entry.number = fields[AccountField::Number].toString();
-    entry.userId = fields[AccountField::UserId].toString();
-    entry.password = fields[AccountField::Password].toString();
-    entry.effective = dateOr(fields[AccountField::Effective], today);
-    entry.expiry = dateOr(fields[AccountField::Expiry], today);
-    entry.lastUpdated = dateOr(fields[AccountField::LastUpdated], today);
-    entry.url = fields[AccountField::Url].toString();
-    entry.notes = fields[AccountField::Notes].toString();
+    const auto field = [&](int i) { return i < fields.size() ? fields[i] : QStringView(); };
+    entry.category = field(AccountField::Category).toString();
+    entry.name = field(AccountField::Name).toString();
+    entry.number = field(AccountField::Number).toString();
+    entry.userId = field(AccountField::UserId).toString();
+    entry.password = field(AccountField::Password).toString();
+    entry.effective = dateOr(field(AccountField::Effective), today);
+    entry.expiry = dateOr(field(AccountField::Expiry), today);
+    entry.lastUpdated = dateOr(field(AccountField::LastUpdated), today);
+    entry.url = field(AccountField::Url).toString();
+    entry.notes = field(AccountField::Notes).toString();
     return stored;
 }
 

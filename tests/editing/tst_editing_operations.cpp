@@ -62,6 +62,8 @@ private slots:
     void secondAccountOfOneName();
     void loadAccount_data();
     void loadAccount();
+    void damagedAccountKeepsWhatItHolds_data();
+    void damagedAccountKeepsWhatItHolds();
     void categoryChoice_data();
     void categoryChoice();
     void addCategory_data();
@@ -368,8 +370,9 @@ void tst_EditingOperations::loadAccount_data()
                                      << true << "last" << QDate(2025, 7, 8);
     QTest::newRow("unreadable date shows today")
         << QStringList {account("alice", "Office", "Mail", "n", "someday")} << true << "n" << today;
-    QTest::newRow("damaged lines passed over")
-        << QStringList {kDamaged, "alice~Office~Mail~short~"} << false << "" << today;
+    QTest::newRow("a whole record stands over a damaged one") << QStringList {
+        account("alice", "Office", "Mail", "whole", "7/8/2025"), kDamaged,
+        "alice~Office~Mail~short~"} << true << "whole" << QDate(2025, 7, 8);
     QTest::newRow("no match") << QStringList {account("alice", "office", "Mail")} << false << "" << today;
 }
 
@@ -391,6 +394,44 @@ void tst_EditingOperations::loadAccount()
     } else {
         QCOMPARE(stored.entry.effective, EditingFixture::today());
     }
+}
+
+// An account line cut short still shows what it holds, so that saving the form does not overwrite its
+// password and the rest with empty text.
+void tst_EditingOperations::damagedAccountKeepsWhatItHolds_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("ten fields") << "alice~Office~Mail~no~uid~secret~1/1/2026~1/1/2027~1/1/2026~http://x~"
+                                << "secret"
+                                << "http://x";
+    QTest::newRow("six fields") << "alice~Office~Mail~no~uid~secret~"
+                                << "secret"
+                                << "";
+    QTest::newRow("three fields") << "alice~Office~Mail~"
+                                  << ""
+                                  << "";
+}
+
+void tst_EditingOperations::damagedAccountKeepsWhatItHolds()
+{
+    QFETCH(QString, record);
+    EditingFixture f;
+    f.write(DataFile::Accounts, f.lines({record}));
+    const StoredAccount stored = LoadAccount(*f.session, "Office", "Mail");
+    QVERIFY(stored.found);
+    QCOMPARE(stored.entry.name, QStringLiteral("Mail"));
+    QTEST(stored.entry.password, "password");
+    QTEST(stored.entry.url, "url");
+    QCOMPARE(stored.entry.notes, QString());
+
+    // Saved as shown, the account becomes whole with what it held.
+    QVERIFY(ChangeAccount(*f.session, "Office", "Mail", stored.entry).succeeded());
+    const QStringList after = f.records(DataFile::Accounts);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after[0], AccountRecord(*f.session, stored.entry));
+    QVERIFY(after[0].startsWith(record.section(QLatin1Char('~'), 0, 5)));
 }
 
 void tst_EditingOperations::categoryChoice_data()

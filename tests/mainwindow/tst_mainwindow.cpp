@@ -1432,7 +1432,8 @@ QMenu* openListMenu(frmMain& w, bool byKeyboard)
 {
     const QModelIndex current = list(w)->currentIndex();
     if (byKeyboard) {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent event(
+            QContextMenuEvent::Keyboard, QPoint(5, 5), list(w)->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(list(w), &event);
     } else {
         const QPoint at = list(w)->visualRect(current).center();
