@@ -4,6 +4,7 @@
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
+#include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
@@ -78,19 +79,6 @@ QString makeExport(const QString& dir)
     return path;
 }
 
-class FixedFile : public FileDialogService
-{
-public:
-    explicit FixedFile(QString path)
-        : m_path(std::move(path))
-    { }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
-
-private:
-    QString m_path;
-};
-
 int runOperationNow(const QString& op, const QString& dir, const QString& exportPath);
 
 // The operation a child process runs on the vault in dir.
@@ -126,7 +114,7 @@ int runOperationNow(const QString& op, const QString& dir, const QString& export
     if (op == u"import") {
         ScriptedMessages messages;
         messages.answers = {Answer::Yes};
-        FixedFile files(exportPath);
+        FixedFileDialog files(exportPath);
         return RunImport(session, messages, files) ? 0 : 1;
     }
     return 2;

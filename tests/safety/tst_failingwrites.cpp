@@ -5,6 +5,7 @@
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
+#include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
@@ -30,19 +31,6 @@ namespace {
 
 const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("pw");
-
-class FixedFile : public FileDialogService
-{
-public:
-    explicit FixedFile(QString path)
-        : m_path(std::move(path))
-    { }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
-
-private:
-    QString m_path;
-};
 
 QByteArray lines(const QStringList& records)
 {
@@ -156,10 +144,10 @@ Result runCommand(const QString& command, const QString& dir, const ReplaceCheck
     else if (command == u"delete account")
         outcome(DeleteAccount(session, "Office", "Mail"));
     else if (command == u"export") {
-        FixedFile files(dir + "/earlier.exp");
+        FixedFileDialog files(dir + "/earlier.exp");
         RunExport(session, messages, files);
     } else if (command == u"import") {
-        FixedFile files(dir + "/restore.exp");
+        FixedFileDialog files(dir + "/restore.exp");
         result.changed = RunImport(session, messages, files);
     } else {
         qFatal("unknown command");

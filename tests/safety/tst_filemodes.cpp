@@ -4,6 +4,7 @@
 // a file already had.
 #include "backup/BackupCommands.h"
 #include "common/FileDialogService.h"
+#include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
@@ -22,19 +23,6 @@ namespace {
 
 const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("pw");
-
-class FixedFile : public FileDialogService
-{
-public:
-    explicit FixedFile(QString path)
-        : m_path(std::move(path))
-    { }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
-
-private:
-    QString m_path;
-};
 
 QString modeOf(const QString& path)
 {
@@ -117,7 +105,7 @@ void tst_FileModes::modes()
     const DataStore& store = session.store();
     ScriptedMessages messages; // questions get their default answer, Yes
     const QString exportFile = dir.filePath("alice.exp");
-    FixedFile files(exportFile);
+    FixedFileDialog files(exportFile);
 
     QVERIFY(RegisterUser(store, kUser, kPassword, kPassword).succeeded());
     if (command != QLatin1String("register"))

@@ -6,6 +6,7 @@
 #include "cipher/AesHex.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
+#include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
@@ -36,19 +37,6 @@ const QString kUser = QStringLiteral("alice");
 const QString kPassword = QStringLiteral("pw");
 const QDate kToday(2026, 3, 15);
 const QList<DataFile> kFiles = {DataFile::Users, DataFile::Categories, DataFile::Accounts};
-
-class FixedFile : public FileDialogService
-{
-public:
-    explicit FixedFile(QString path)
-        : m_path(std::move(path))
-    { }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return m_path; }
-    QString openFileName(const QString&, const QString&, const QString&) override { return m_path; }
-
-private:
-    QString m_path;
-};
 
 QString account(const QString& owner, const QString& category, const QString& name)
 {
@@ -442,7 +430,7 @@ void tst_HostileInput::readersPassOverDamagedLines()
 
     // The export holds every line the user owns by its first field, short ones too, byte for byte.
     ScriptedMessages messages;
-    FixedFile files(f.dir.filePath("out.exp"));
+    FixedFileDialog files(f.dir.filePath("out.exp"));
     RunExport(f.session, messages, files);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown.front().text, QString::fromUtf8(kExportDone));
@@ -537,7 +525,7 @@ void tst_HostileInput::rewritesKeepDamagedLines()
         file.accountLines << EncryptText(account(kUser, "Restored", "R1"));
         QVERIFY(WriteExportFile(f.dir.filePath("in.exp"), file).isEmpty());
         ScriptedMessages messages;
-        FixedFile files(f.dir.filePath("in.exp"));
+        FixedFileDialog files(f.dir.filePath("in.exp"));
         outcome.ok = RunImport(f.session, messages, files);
         outcome.message = messages.shown.value(0);
     }
@@ -606,7 +594,7 @@ void tst_HostileInput::importRefusesHostileFiles()
     writeBytes(f.dir.filePath("hostile.exp"), content);
 
     ScriptedMessages messages;
-    FixedFile files(f.dir.filePath("hostile.exp"));
+    FixedFileDialog files(f.dir.filePath("hostile.exp"));
     QVERIFY(!RunImport(f.session, messages, files));
     QVERIFY(messages.asked.isEmpty());
     QCOMPARE(messages.shown.size(), 1);
