@@ -111,8 +111,8 @@ void ClipboardGuard::forget()
 QString ClipboardGuard::copiedText(const QString& what, std::chrono::milliseconds delay)
 {
     const qint64 seconds = (delay.count() + 999) / 1000;
-    const QString when = seconds == 1 ? tr("1 second") : tr("%1 seconds").arg(seconds);
-    return tr("%1 copied to the clipboard; it will be cleared in %2.").arg(what, when);
+    // Short enough for the status bar of a window at its smallest.
+    return tr("%1 copied; cleared in %2 s.").arg(what).arg(seconds);
 }
 
 QString ClipboardGuard::clearedText()

@@ -42,7 +42,7 @@ public:
     QString what() const { return m_what; } // what the pending copy is, empty when none
     QDateTime clearsAt() const { return m_clearsAt; } // when the pending copy goes, invalid when none
 
-    // "<what> copied to the clipboard; it will be cleared in 20 seconds." and its companions.
+    // "<what> copied; cleared in 20 s." and its companions.
     static QString copiedText(const QString& what, std::chrono::milliseconds delay);
     static QString clearedText();
 

@@ -289,6 +289,9 @@ void frmMain::buildControls()
         panel->setFrameShadow(QFrame::Sunken);
         panel->setContentsMargins(4, 0, 4, 0);
     }
+    // A long status text is cut at the right instead of pushing the date and time out of sight; the
+    // tool tip holds it whole.
+    m_statusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbStatusBar->addWidget(m_statusPanel, 1);
     sbStatusBar->addPermanentWidget(m_datePanel);
     sbStatusBar->addPermanentWidget(m_timePanel);
@@ -595,6 +598,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void frmMain::showStatus(const QString& text)
+{
+    m_statusPanel->setText(text);
+    m_statusPanel->setToolTip(text);
+}
+
 void frmMain::updateClock()
 {
     m_datePanel->setText(DateToText(m_session.today()));
@@ -898,10 +907,9 @@ void frmMain::buildListCommands(QMenu* accounts, QAction* deleteAccountItem)
     m_listMenu->addSeparator();
     m_listMenu->addAction(deleteAccountItem);
 
-    connect(&m_clipboard, &ClipboardGuard::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(&m_clipboard, &ClipboardGuard::statusChanged, this, &frmMain::showStatus);
     // A newer copy by someone else is left alone, so the promise to clear it no longer holds.
-    connect(&m_clipboard, &ClipboardGuard::superseded, m_statusPanel,
-        [this] { m_statusPanel->setText(tr("Status")); });
+    connect(&m_clipboard, &ClipboardGuard::superseded, m_statusPanel, [this] { showStatus(tr("Status")); });
 }
 
 void frmMain::buildShortcuts()
@@ -960,7 +968,7 @@ void frmMain::openChosenUrl()
         m_messages.show(UrlNotOpenedMessage(address.url));
         return;
     }
-    m_statusPanel->setText(tr("%1 opened in the web browser.").arg(address.url.toDisplayString()));
+    showStatus(tr("%1 opened in the web browser.").arg(address.url.toDisplayString()));
 }
 
 void frmMain::showListMenu(const QPoint& globalPos)

@@ -125,6 +125,7 @@ private:
     void updateEditedRow(const AccountEntry& entry);
     void addCategoryNode(const QString& name);
     void updateClock();
+    void showStatus(const QString& text);
 
     // The list's commands on the chosen row, beside Delete Account, and the search box.
     void buildListCommands(QMenu* accounts, QAction* deleteAccount);

@@ -72,8 +72,7 @@ void tst_ClipboardGuard::copyIsMarkedSecret()
     QVERIFY(guard.clearsAt() >= before.addSecs(20));
     QVERIFY(guard.clearsAt() <= QDateTime::currentDateTime().addSecs(20));
     QCOMPARE(status.size(), 1);
-    QCOMPARE(status[0][0].toString(),
-        QStringLiteral("Password copied to the clipboard; it will be cleared in 20 seconds."));
+    QCOMPARE(status[0][0].toString(), QStringLiteral("Password copied; cleared in 20 s."));
 }
 
 void tst_ClipboardGuard::clearsAfterTheDelayOnlyItsOwnCopy_data()
@@ -197,12 +196,9 @@ void tst_ClipboardGuard::statusTexts_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<int>("milliseconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("password, default delay")
-        << "Password" << 20000 << "Password copied to the clipboard; it will be cleared in 20 seconds.";
-    QTest::newRow("one second") << "User Id" << 1000
-                                << "User Id copied to the clipboard; it will be cleared in 1 second.";
-    QTest::newRow("part of a second counts whole")
-        << "User Id" << 1500 << "User Id copied to the clipboard; it will be cleared in 2 seconds.";
+    QTest::newRow("password, default delay") << "Password" << 20000 << "Password copied; cleared in 20 s.";
+    QTest::newRow("one second") << "User Id" << 1000 << "User Id copied; cleared in 1 s.";
+    QTest::newRow("part of a second counts whole") << "User Id" << 1500 << "User Id copied; cleared in 2 s.";
 }
 
 void tst_ClipboardGuard::statusTexts()

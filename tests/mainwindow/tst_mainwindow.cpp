@@ -1693,7 +1693,9 @@ void tst_MainWindow::copyMarksTheSecretAndTellsTheStatus()
     QCOMPARE(w.clipboardGuard().what(), what);
     QVERIFY(w.clipboardGuard().holdsCopy());
     QCOMPARE(statusText(w), ClipboardGuard::copiedText(what, 20s));
-    QVERIFY(statusText(w).contains(QLatin1String("20 seconds")));
+    QVERIFY(statusText(w).contains(QLatin1String("20 s")));
+    // A text cut at the window's edge is whole in the tool tip.
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->toolTip(), statusText(w));
 }
 
 void tst_MainWindow::copyRefusals_data()
