@@ -13,8 +13,14 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 int main(int argc, char* argv[])
 {
+    // Whatever else the program makes (the lock file, its settings) is its owner's alone too; the data
+    // and export files get that mode whatever the umask.
+    ::umask(::umask(0) | 077);
+
     // Read before QApplication exists, so that --help, --version and a wrong option answer without a
     // display and open no window.
     QStringList arguments;

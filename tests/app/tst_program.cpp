@@ -139,6 +139,7 @@ void tst_Program::lockIsTakenInTheChosenFolder()
     p.waitForFinished();
     QVERIFY2(locked, p.readAllStandardError().constData());
     QCOMPARE(modeOf(base.filePath(dataFolder)), mode);
+    QCOMPARE(modeOf(lock), QStringLiteral("600"));
     // Nothing else was put anywhere: the per-user folder is made only when it is the one chosen.
     QCOMPARE(QFileInfo::exists(base.filePath("xdg/torvanel")), how == QLatin1String("installed"));
     if (how == QLatin1String("installed"))
