@@ -271,3 +271,14 @@ void AccountList::remove(int id)
         m_segmentOwner[account.segment] = -1;
     account.segment = -1;
 }
+
+void AccountList::removeCategory(const QString& category)
+{
+    const int index = int(m_categories.indexOf(category));
+    if (index < 0)
+        return;
+    for (int id = 0; id < size(); ++id) {
+        if (m_accounts[id].category == index)
+            remove(id);
+    }
+}

@@ -12,7 +12,7 @@
 class Session;
 
 // The signed-in user's accounts as the main list shows them, kept after one read of the account file so
-// that listing a category again or searching needs no second read. Each account has an id: its place in
+// that searching needs no second read. Each account has an id: its place in
 // file order, later additions after the rest. Ids stay valid when others are removed.
 //
 // Texts live in two large buffers rather than in strings of their own, so that a hundred thousand
@@ -42,6 +42,8 @@ public:
     void update(int id, const AccountRow& row);
     void update(int id, const AccountRow& row, const QString& url, const QString& notes);
     void remove(int id);
+    // After Delete Category: every account of that category (whole name, letter case significant).
+    void removeCategory(const QString& category);
 
 private:
     friend struct AccountListReader;

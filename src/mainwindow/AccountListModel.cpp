@@ -40,6 +40,12 @@ void AccountListModel::clearRows()
     endResetModel();
 }
 
+void AccountListModel::removeCategory(const QString& category)
+{
+    m_accounts.removeCategory(category);
+    clearRows();
+}
+
 QList<int> AccountListModel::listedIds() const
 {
     return isSearching() ? m_accounts.search(m_searchText) : m_accounts.inCategory(m_category);

@@ -40,6 +40,8 @@ public:
 
     // Empties the list (a deleted category); the accounts read are kept for search.
     void clearRows();
+    // After Delete Category: its accounts are no longer found, and the list is empty.
+    void removeCategory(const QString& category);
 
     // The account shown in a row (0 <= row < rowCount()).
     AccountRow account(int row) const { return m_accounts.row(m_rows[row]); }

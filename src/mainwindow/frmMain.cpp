@@ -779,9 +779,9 @@ void frmMain::deleteCategory()
 
     delete node;
     m_editedRow = QPersistentModelIndex();
-    // Read again so that the search no longer finds the accounts deleted with the category.
-    fillList(name);
-    m_accounts->clearRows();
+    // The list empties, and a search no longer finds the accounts deleted with the category.
+    endSearch();
+    m_accounts->removeCategory(name);
 }
 
 void frmMain::deleteAccount()

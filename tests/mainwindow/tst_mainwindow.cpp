@@ -2039,8 +2039,12 @@ void tst_MainWindow::deletedCategoryIsNoLongerFound()
     frmMain w(f.session, f.messages);
     showWithListFocused(w);
     clickNode(w, root(w)->child(1));
+    // Deleted while a search shows rows: the search ends and the list is empty.
+    QTest::keyClicks(searchBox(w), QStringLiteral("example"));
+    QVERIFY(rowCount(w) > 0);
     f.messages.answers = {Answer::Yes};
     trigger(w, QStringLiteral("mnuCategoryDeleteCategory"));
+    QVERIFY(searchBox(w)->text().isEmpty());
     QCOMPARE(rowCount(w), 0);
     QTest::keyClicks(searchBox(w), QStringLiteral("example"));
     QCOMPARE(column(w, 1), QStringList {"Mail"});
