@@ -89,8 +89,8 @@ bool linkRemovable(const QString& path)
 class KeptFile
 {
 public:
-    explicit KeptFile(QString path)
-        : m_path(std::move(path))
+    explicit KeptFile(const QString& path)
+        : m_path(replacedPath(path))
     { }
 
     const QString& path() const { return m_path; }
@@ -160,6 +160,14 @@ public:
     }
 
 private:
+    // QSaveFile replaces the target of a link, so that is the file to keep and to put back.
+    static QString replacedPath(const QString& path)
+    {
+        const QFileInfo info(path);
+        const QString target = info.isSymLink() ? info.canonicalFilePath() : QString();
+        return target.isEmpty() ? path : target;
+    }
+
     QString m_path;
     QString m_keptPath;
     bool m_existed = false;

@@ -260,13 +260,17 @@ void tst_Store::severalFilesArePutBack_data()
 {
     QTest::addColumn<QStringList>("missing"); // files absent before the change
     QTest::addColumn<QString>("failing");
-    QTest::newRow("all present, last file fails") << QStringList() << FileName(DataFile::Users);
+    QTest::addColumn<QString>("linked"); // a file that is a link to one elsewhere
+    QTest::newRow("all present, last file fails") << QStringList() << FileName(DataFile::Users) << "";
     QTest::newRow("no companions yet") << QStringList {CompanionName(DataFile::Users),
         CompanionName(DataFile::Categories), CompanionName(DataFile::Accounts)}
-                                       << FileName(DataFile::Users);
+                                       << FileName(DataFile::Users) << "";
     QTest::newRow("no account file yet")
         << QStringList {FileName(DataFile::Accounts), CompanionName(DataFile::Accounts)}
-        << CompanionName(DataFile::Categories);
+        << CompanionName(DataFile::Categories) << "";
+    // The save replaces the link's target, so that is what must be put back.
+    QTest::newRow("account file is a link")
+        << QStringList() << FileName(DataFile::Users) << FileName(DataFile::Accounts);
 }
 
 // A rename that fails part-way: files replaced before it get their old bytes back, and files the change
@@ -275,6 +279,10 @@ void tst_Store::severalFilesArePutBack()
 {
     QFETCH(QStringList, missing);
     QFETCH(QString, failing);
+    QFETCH(QString, linked);
+    QTemporaryDir elsewhere;
+    if (!linked.isEmpty())
+        QVERIFY(QFile::link(elsewhere.filePath(linked), m_dir->filePath(linked)));
     for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts}) {
         if (!missing.contains(FileName(file)))
             writeBytes(m_store->path(file), lines({"bob~" + FileName(file) + "~", "carol~x~"}));
@@ -302,6 +310,10 @@ void tst_Store::severalFilesArePutBack()
         after.insert(name, readBytes(m_dir->filePath(name)));
     QCOMPARE(after.keys(), before.keys());
     QVERIFY(after == before);
+    if (!linked.isEmpty()) {
+        QVERIFY(QFileInfo(m_dir->filePath(linked)).isSymLink());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList {linked});
+    }
 }
 
 void tst_Store::largeFileReadsAsLineByLine()
