@@ -48,8 +48,11 @@ Outcome DeleteCategory(const Session& session, const QString& name)
                 return mine ? RewriteAction::drop() : RewriteAction::keep();
             }},
     });
-    if (!written.ok())
-        return Outcome::refused(StoreFailure(kDeleteCategoryTitle, written.error));
+    if (!written.ok()) {
+        Outcome failed = Outcome::refused(StoreFailure(kDeleteCategoryTitle, written.error));
+        failed.filesChanged = !written.changedFiles.isEmpty();
+        return failed;
+    }
     return Outcome::done();
 }
 

@@ -774,8 +774,12 @@ void frmMain::deleteCategory()
         return;
     const Outcome outcome = DeleteCategory(m_session, name);
     m_messages.show(outcome.message);
-    if (!outcome.succeeded())
+    if (!outcome.succeeded()) {
+        // Half done and not put back: show what the files now hold.
+        if (outcome.filesChanged)
+            rebuildTreeAndList();
         return;
+    }
 
     delete node;
     m_editedRow = QPersistentModelIndex();

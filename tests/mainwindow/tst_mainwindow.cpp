@@ -376,6 +376,7 @@ private slots:
     void searchFindsWhatTheFormsSaved();
     void nodeClickEndsTheSearch();
     void deletedCategoryIsNoLongerFound();
+    void halfDoneDeleteCategoryShowsTheFiles();
     void listKeys_data();
     void listKeys();
     void f1OpensHelp();
@@ -2050,6 +2051,30 @@ void tst_MainWindow::deletedCategoryIsNoLongerFound()
     QCOMPARE(column(w, 1), QStringList {"Mail"});
     QTest::keyClick(searchBox(w), Qt::Key_Escape);
     QCOMPARE(rowCount(w), 0); // the deleted category's list, as the delete left it
+}
+
+// The account file was replaced, the category file could not be, and the account file could not be
+// put back: the window shows what the files now hold, not what it showed before.
+void tst_MainWindow::halfDoneDeleteCategoryShowsTheFiles()
+{
+    Fixture f;
+    dailyAccounts(f);
+    int accountRenames = 0;
+    f.session.store().setReplaceCheck([&](const QString& path) {
+        if (path.endsWith(QLatin1String("/categories.enc")))
+            return false;
+        return !path.endsWith(QLatin1String("/secured_db.enc")) || ++accountRenames == 1;
+    });
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    clickNode(w, root(w)->child(1));
+    QCOMPARE(column(w, 1), (QStringList {"Bank", "Forum"}));
+    f.messages.answers = {Answer::Yes};
+    trigger(w, QStringLiteral("mnuCategoryDeleteCategory"));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].text.contains(QLatin1String("secured_db.enc")));
+    QCOMPARE(root(w)->childCount(), 2); // the category file is as it was
+    QCOMPARE(column(w, 1), QStringList {"Mail"}); // the Home accounts are gone from the file
 }
 
 void tst_MainWindow::listKeys_data()
