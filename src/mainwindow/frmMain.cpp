@@ -730,7 +730,7 @@ void frmMain::editAccount(int row)
     const bool fromList = lvListView->hasFocus();
     setEnabled(false);
     auto* form = new frmPasswordDataEntry(m_session, m_messages);
-    connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
+    // A form opened to edit only ever changes the account it opened.
     connect(form, &frmPasswordDataEntry::accountChanged, this, &frmMain::updateEditedRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this, fromList] {
         setEnabled(true);
