@@ -13,6 +13,7 @@ packages=(
     libbenchmark-dev
     desktop-file-utils appstream
     dpkg-dev file
+    ccache
 )
 missing=()
 for p in "${packages[@]}"; do
