@@ -14,6 +14,7 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file
     ccache
+    libzxcvbn-dev
 )
 missing=()
 for p in "${packages[@]}"; do

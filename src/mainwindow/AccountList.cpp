@@ -2,6 +2,7 @@
 
 #include "common/Session.h"
 #include "editing/DeleteOperations.h"
+#include "store/DateText.h"
 
 #include <QStringMatcher>
 
@@ -20,14 +21,17 @@ QStringView fieldRun(const QList<QStringView>& fields, int first, int last)
 }
 
 // URL and notes with the "~" ending each, found after the user id's "~" at shownEnd; empty for a
-// record that ends before them.
-QStringView hiddenRun(QStringView record, qsizetype shownEnd)
+// record that ends before them. On the way, the expiry date's text, when the record holds it.
+QStringView hiddenRun(QStringView record, qsizetype shownEnd, QStringView* expiry)
 {
     qsizetype at = shownEnd;
     for (int field = kShownFields; field < AccountField::Url; ++field) {
-        at = record.indexOf(kFieldEnd, at + 1);
+        const qsizetype begin = at + 1;
+        at = record.indexOf(kFieldEnd, begin);
         if (at < 0)
             return {};
+        if (field == AccountField::Expiry)
+            *expiry = record.sliced(begin, at - begin);
     }
     const qsizetype begin = at + 1;
     for (int field = AccountField::Url; field <= AccountField::Notes; ++field) {
@@ -73,13 +77,18 @@ struct AccountListReader
         AccountListRead out;
         AccountList& list = out.accounts;
         const QString& user = session.SignedInUser.id;
+        const QDate today = session.today();
         out.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
             const QList<QStringView> fields = OwnedFields(record.text, user, kShownFields);
             if (fields.isEmpty())
                 return;
             const QStringView shown = fieldRun(fields, AccountField::Name, AccountField::UserId);
+            QStringView expiry;
             const QStringView hidden
-                = hiddenRun(record.text, shown.data() + shown.size() - 1 - record.text.data());
+                = hiddenRun(record.text, shown.data() + shown.size() - 1 - record.text.data(), &expiry);
+            // Counted here, so that the notice at sign-in costs no second read of the file.
+            if (!expiry.isNull())
+                out.expiry.add(TextToDate(expiry), today);
             const int id = list.size();
             AccountList::Account account;
             account.category = list.categoryIndex(fields[AccountField::Category]);

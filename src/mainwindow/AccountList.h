@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/PasswordHealth.h"
 #include "store/DataStore.h"
 #include "store/Records.h"
 
@@ -81,8 +82,9 @@ struct AccountListRead
 {
     AccountList accounts;
     StoreResult read;
+    ExpiryCounts expiry; // of the accounts kept, on the session's today
 };
 
 // Reads the account file once, line by line, and keeps every account of the signed-in user (of every
-// category) whose record holds the four shown fields.
+// category) whose record holds the four shown fields; counts those that have expired or soon expire.
 AccountListRead ReadAccountList(const Session& session);

@@ -13,6 +13,7 @@ StoreResult AccountListModel::load(const Session& session, const QString& catego
     AccountListRead read = ReadAccountList(session);
     beginResetModel();
     m_accounts = std::move(read.accounts);
+    m_expiry = read.expiry;
     m_category = category;
     m_rows = listedIds();
     endResetModel();

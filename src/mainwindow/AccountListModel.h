@@ -28,6 +28,8 @@ public:
     // those of category: whole name, letter case significant; the root's name lists them all, an empty
     // name those without a category name.
     StoreResult load(const Session& session, const QString& category);
+    // Of the accounts read last: how many passwords have expired or expire soon.
+    const ExpiryCounts& expiryCounts() const { return m_expiry; }
     // Lists another category from the accounts read last, without reading the file.
     void showCategory(const QString& category);
     const QString& category() const { return m_category; }
@@ -76,6 +78,7 @@ private:
     void relist();
 
     AccountList m_accounts;
+    ExpiryCounts m_expiry;
     QList<int> m_rows; // account ids in row order
     QString m_category;
     QString m_searchText;

@@ -7,6 +7,7 @@
 #include "common/SecondaryForms.h"
 #include "common/Session.h"
 #include "reports/ReportOperations.h"
+#include "reports/ReportWidgets.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -14,54 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-void makeBold(QWidget* widget)
-{
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
-}
-
-// A button that Enter and Escape never press by themselves.
-QPushButton* plainButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-void sizeAndCentre(QWidget* window, QSize twips, bool fixed)
-{
-    const QSize pixels(TwipsToPixels(twips.width(), window), TwipsToPixels(twips.height(), window));
-    if (fixed)
-        window->setFixedSize(pixels);
-    else
-        window->resize(pixels);
-    if (const QScreen* screen = window->screen())
-        window->move(screen->availableGeometry().center() - QPoint(pixels.width() / 2, pixels.height() / 2));
-}
-
-// Rows compare as texts in every column, dates and numbers included.
-class ReportItem : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return QString::compare(text(column), other.text(column), Qt::CaseInsensitive) < 0;
-    }
-};
-
-} // namespace
 
 ReportParameterForm::ReportParameterForm(const ReportConfig& config, Session& session,
     MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
@@ -170,27 +126,12 @@ ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& m
     setWindowTitle(config.title);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    const auto headerField = [this](const QString& name, const QString& text, Qt::Alignment alignment) {
-        auto* field = new QLineEdit(text, this);
-        field->setObjectName(name);
-        field->setReadOnly(true);
-        field->setFrame(false);
-        field->setFocusPolicy(Qt::NoFocus);
-        field->setAlignment(alignment);
-        field->setCursorPosition(0);
-        field->setBackgroundRole(QPalette::Window);
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        field->setPalette(palette);
-        makeBold(field);
-        return field;
-    };
-    auto* userId = headerField(QStringLiteral("UserIdText"), header.userId, Qt::AlignLeft);
+    auto* userId = headerField(QStringLiteral("UserIdText"), header.userId, Qt::AlignLeft, this);
     auto* caption = new QLabel(header.caption, this);
     caption->setObjectName(QStringLiteral("Label1"));
     caption->setAlignment(Qt::AlignCenter);
     makeBold(caption);
-    auto* date = headerField(QStringLiteral("DateText"), header.date, Qt::AlignRight);
+    auto* date = headerField(QStringLiteral("DateText"), header.date, Qt::AlignRight, this);
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("ListView1"));

@@ -2,6 +2,7 @@
 
 #include "common/SecondaryForms.h"
 #include "reports/ReportForms.h"
+#include "reports/frmPasswordHealth.h"
 
 namespace {
 
@@ -33,4 +34,19 @@ QWidget* OpenAccountUpdateReport(
     Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
 {
     return openReport(AccountUpdateReport(), session, messages, printers, forms);
+}
+
+frmPasswordHealth* OpenPasswordHealthReport(
+    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
+{
+    if (QWidget* open = forms.find(QStringLiteral("frmPasswordHealth"))) {
+        SecondaryForms::bringToFront(open);
+        return nullptr;
+    }
+    QWidget* mainWindow = forms.owner();
+    mainWindow->setEnabled(false);
+    auto* form = new frmPasswordHealth(session, messages, printers);
+    QObject::connect(form, &ReportWindow::releaseMainWindow, mainWindow, [mainWindow] { mainWindow->setEnabled(true); });
+    forms.open(form);
+    return form;
 }

@@ -5,6 +5,7 @@ class PrinterProvider;
 class QWidget;
 class SecondaryForms;
 class Session;
+class frmPasswordHealth;
 
 // Entry points of the two reports for the main window's Reports menu.
 //
@@ -18,4 +19,10 @@ class Session;
 QWidget* OpenPasswordExpiryReport(
     Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
 QWidget* OpenAccountUpdateReport(
+    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
+
+// Opens the Password Health report (frmPasswordHealth) as one of the forms, the main window disabled
+// until it closes, and starts its check. When it is open already, it comes to the front instead and
+// null is returned. The caller connects editAccountRequested.
+frmPasswordHealth* OpenPasswordHealthReport(
     Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);

@@ -101,6 +101,7 @@ private slots:
     void changesAfterTheAccountForm();
     void emptyOrMissingFile();
     void manyCategories();
+    void readCountsExpiringPasswords();
 };
 
 void tst_AccountList::readKeepsOnlyTheUsersListableAccounts()
@@ -381,6 +382,38 @@ void tst_AccountList::manyCategories()
     QCOMPARE(names(model), (QStringList {"A49-0", "A49-1", "Late"}));
     model.showCategory(QStringLiteral("Category 50"));
     QCOMPARE(names(model), QStringList {"New"});
+}
+
+// The notice at sign-in counts from the read that fills the list: the user's own accounts only, by the
+// expiry field, whatever else the record holds or lacks after it.
+void tst_AccountList::readCountsExpiringPasswords()
+{
+    QTemporaryDir dir;
+    Session session(dir.path());
+    session.SignedInUser = {QStringLiteral("alice"), QStringLiteral("pw")};
+    session.setToday(QDate(2024, 6, 15));
+    const auto account = [](const QString& owner, const QString& expiry) {
+        return JoinFields({owner, "Web", "n", "", "uid", "pw", "1/1/2024", expiry, "1/1/2024", "", ""});
+    };
+    const QStringList records {
+        account("alice", "6/14/2024"), // expired
+        account("alice", "1/1/2001"), // expired
+        account("alice", "6/15/2024"), // today
+        account("alice", "6/29/2024"), // 14 days
+        account("alice", "6/30/2024"), // 15 days: not yet
+        account("alice", "not a date"),
+        account("bob", "1/1/2001"),
+        JoinFields({"alice", "Web", "up to expiry", "", "uid", "pw", "1/1/2024", "6/16/2024"}), // no URL, notes
+        JoinFields({"alice", "Web", "no expiry", "", "uid", "pw"}),
+    };
+    QVERIFY(session.store().AppendRecords({{DataFile::Accounts, records}}).ok());
+    const AccountListRead read = ReadAccountList(session);
+    QCOMPARE(read.expiry.expired, 2);
+    QCOMPARE(read.expiry.dueSoon, 3);
+    AccountListModel model;
+    QVERIFY(model.load(session, kAll).ok());
+    QCOMPARE(model.expiryCounts().expired, 2);
+    QCOMPARE(model.expiryCounts().dueSoon, 3);
 }
 
 QTEST_MAIN(tst_AccountList)
