@@ -8,14 +8,19 @@
 #include "cipher/AesHex.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
+#include "common/PasswordStrength.h"
+#include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
+#include "editing/PasswordGenerator.h"
 #include "mainwindow/AccountListModel.h"
 #include "mainwindow/frmMain.h"
+#include "reports/PasswordHealth.h"
 #include "reports/ReportConfig.h"
 #include "reports/ReportOperations.h"
+#include "reports/frmPasswordHealth.h"
 #include "store/DataStore.h"
 #include "store/Records.h"
 #include "users/UserOperations.h"
@@ -26,9 +31,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -521,6 +528,65 @@ void BM_ReportAccountUpdate(benchmark::State& state)
     report(state, AccountUpdateReport());
 }
 
+// The check alone: one read, every distinct password rated once on the pool (the calling thread takes
+// its share, as the window's pool thread does).
+void BM_PasswordHealth(benchmark::State& state)
+{
+    const DataStore store(g_vault->live);
+    qsizetype rows = 0;
+    int accounts = 0;
+    for (auto _ : state) {
+        HealthProgress progress;
+        const HealthReport report = CheckPasswordHealth(store, kUser, kToday, &progress);
+        check(report.store.ok() && progress.done() == progress.total(), state, "check failed");
+        rows = report.rows.size();
+        accounts = report.accounts;
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["accounts"] = double(accounts);
+}
+
+// What the user waits for: the report window from opening to its list filled, progress bar and all.
+void BM_PasswordHealthWindow(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    ScriptedMessages messages;
+    struct NoPrinter : PrinterProvider
+    {
+        std::unique_ptr<QPrinter> open() override { return {}; }
+    } printers;
+    for (auto _ : state) {
+        auto* form = new frmPasswordHealth(session, messages, printers);
+        QEventLoop loop;
+        QObject::connect(form, &frmPasswordHealth::checkEnded, &loop, &QEventLoop::quit);
+        form->show();
+        if (form->isChecking())
+            loop.exec();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        check(messages.shown.isEmpty(), state, "check failed");
+        delete form;
+        state.ResumeTiming();
+    }
+}
+
+// One keystroke of the strength meter at 64 characters: a random password, and a repeat, which is the
+// estimator's slowest kind.
+void BM_StrengthMeter64_Random(benchmark::State& state)
+{
+    const QString password = GeneratePassword(64);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RatePassword(password).score);
+}
+
+void BM_StrengthMeter64_Repeated(benchmark::State& state)
+{
+    const QString password(64, QLatin1Char('a'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RatePassword(password).score);
+}
+
 void BM_ReadRecords(benchmark::State& state)
 {
     const DataStore store(g_vault->live);
@@ -752,6 +818,10 @@ TORVANEL_BENCH(BM_Import)->Iterations(3);
 TORVANEL_BENCH(BM_Export)->Iterations(3);
 TORVANEL_BENCH(BM_ReportPasswordExpiry)->Iterations(3);
 TORVANEL_BENCH(BM_ReportAccountUpdate)->Iterations(3);
+TORVANEL_BENCH(BM_PasswordHealth)->Iterations(3);
+TORVANEL_BENCH(BM_PasswordHealthWindow)->Iterations(3);
+TORVANEL_BENCH(BM_StrengthMeter64_Random)->Unit(benchmark::kMicrosecond)->Iterations(200);
+TORVANEL_BENCH(BM_StrengthMeter64_Repeated)->Unit(benchmark::kMicrosecond)->Iterations(200);
 TORVANEL_BENCH(BM_ReadRecords)->Iterations(5);
 TORVANEL_BENCH(BM_Limit_HexDecodeAndOneEvpCall)->Iterations(5);
 TORVANEL_BENCH(BM_Limit_OneEvpCall)->Iterations(5);

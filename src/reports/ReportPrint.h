@@ -29,4 +29,5 @@ struct TablePrintDetails
 // and the captions at the top of each page and "Page n of m" at the foot. A text too wide for its
 // column ends in "...". Returns done() with no message when the pages went to the printer; otherwise
 // refused() with a message titled "Print" saying why nothing was printed.
-Outcome PrintTable(const PrintedTable& table, PrinterProvider& printers, TablePrintDetails* details = nullptr);
+Outcome PrintTable(
+    const PrintedTable& table, PrinterProvider& printers, TablePrintDetails* details = nullptr);

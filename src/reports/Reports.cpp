@@ -46,7 +46,8 @@ frmPasswordHealth* OpenPasswordHealthReport(
     QWidget* mainWindow = forms.owner();
     mainWindow->setEnabled(false);
     auto* form = new frmPasswordHealth(session, messages, printers);
-    QObject::connect(form, &ReportWindow::releaseMainWindow, mainWindow, [mainWindow] { mainWindow->setEnabled(true); });
+    QObject::connect(
+        form, &ReportWindow::releaseMainWindow, mainWindow, [mainWindow] { mainWindow->setEnabled(true); });
     forms.open(form);
     return form;
 }

@@ -41,7 +41,8 @@ QString number(int n)
 // "No problems found in 12 accounts.", "1 of 12 accounts has a problem.", "3 of 12 accounts have a problem."
 QString summary(int listed, int accounts)
 {
-    const QString all = accounts == 1 ? QStringLiteral("1 account") : number(accounts) + QStringLiteral(" accounts");
+    const QString all
+        = accounts == 1 ? QStringLiteral("1 account") : number(accounts) + QStringLiteral(" accounts");
     if (listed == 0)
         return QStringLiteral("No problems found in %1.").arg(all);
     if (accounts == 1)
@@ -61,8 +62,8 @@ frmPasswordHealth::frmPasswordHealth(Session& session, MessageService& messages,
     setWindowTitle(tr("Password Health"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_userId = headerField(QStringLiteral("UserIdText"), tr("User Id : ") + session.SignedInUser.id,
-        Qt::AlignLeft, this);
+    m_userId = headerField(
+        QStringLiteral("UserIdText"), tr("User Id : ") + session.SignedInUser.id, Qt::AlignLeft, this);
     m_userId->setAccessibleName(tr("User Id"));
     m_caption = new QLabel(tr("Weak, Reused and Expiring Passwords"), this);
     m_caption->setObjectName(QStringLiteral("Label1"));

@@ -10,7 +10,7 @@ class QProgressBar;
 class QTimer;
 class QTreeWidgetItem;
 struct HealthReport;
-template <typename T>
+template<typename T>
 class QFutureWatcher;
 
 // The Password Health report: the signed-in user's accounts with a weak, empty, reused or expiring

@@ -57,14 +57,22 @@ void tst_PasswordStrength::knownPasswords_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("word");
-    QTest::newRow("empty") << "" << "Very weak";
-    QTest::newRow("common word") << "password" << "Very weak";
-    QTest::newRow("common word in leet") << "P@ssw0rd" << "Very weak";
-    QTest::newRow("keyboard row") << "qwertyuiop" << "Weak";
-    QTest::newRow("season and year") << "Summer2024" << "Weak";
-    QTest::newRow("word, symbol, word") << "blue$Tiger" << "Fair";
-    QTest::newRow("short random") << "Xq7!pz" << "Strong";
-    QTest::newRow("passphrase") << "correct horse battery staple" << "Very strong";
+    QTest::newRow("empty") << ""
+                           << "Very weak";
+    QTest::newRow("common word") << "password"
+                                 << "Very weak";
+    QTest::newRow("common word in leet") << "P@ssw0rd"
+                                         << "Very weak";
+    QTest::newRow("keyboard row") << "qwertyuiop"
+                                  << "Weak";
+    QTest::newRow("season and year") << "Summer2024"
+                                     << "Weak";
+    QTest::newRow("word, symbol, word") << "blue$Tiger"
+                                        << "Fair";
+    QTest::newRow("short random") << "Xq7!pz"
+                                  << "Strong";
+    QTest::newRow("passphrase") << "correct horse battery staple"
+                                << "Very strong";
     QTest::newRow("Windows-1252 letters") << QStringLiteral("Gr\u00fc\u00dfe-\u20ac-k9#Lm2") << "Very strong";
 }
 

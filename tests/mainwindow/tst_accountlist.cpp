@@ -403,7 +403,8 @@ void tst_AccountList::readCountsExpiringPasswords()
         account("alice", "6/30/2024"), // 15 days: not yet
         account("alice", "not a date"),
         account("bob", "1/1/2001"),
-        JoinFields({"alice", "Web", "up to expiry", "", "uid", "pw", "1/1/2024", "6/16/2024"}), // no URL, notes
+        JoinFields(
+            {"alice", "Web", "up to expiry", "", "uid", "pw", "1/1/2024", "6/16/2024"}), // no URL, notes
         JoinFields({"alice", "Web", "no expiry", "", "uid", "pw"}),
     };
     QVERIFY(session.store().AppendRecords({{DataFile::Accounts, records}}).ok());

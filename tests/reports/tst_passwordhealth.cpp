@@ -68,35 +68,44 @@ void tst_PasswordHealth::problems_data()
     QTest::newRow("weak") << QStringList {"a|qwertyuiop|" + later} << QStringList {"Web/a: Weak"};
     QTest::newRow("fair") << QStringList {"a|blue$Tiger|" + later} << QStringList {"Web/a: Fair"};
     QTest::newRow("strong is no problem") << QStringList {"a|Xq7!pz|" + later} << QStringList {};
-    QTest::newRow("empty, not also very weak") << QStringList {"a||" + later} << QStringList {"Web/a: Empty password"};
-    QTest::newRow("empty passwords are not reused")
-        << QStringList {"a||" + later, "b||" + later}
-        << QStringList {"Web/a: Empty password", "Web/b: Empty password"};
+    QTest::newRow("empty, not also very weak")
+        << QStringList {"a||" + later} << QStringList {"Web/a: Empty password"};
+    QTest::newRow("empty passwords are not reused") << QStringList {
+        "a||" + later, "b||" + later} << QStringList {"Web/a: Empty password", "Web/b: Empty password"};
     QTest::newRow("reused, every one listed")
         << QStringList {"a|" + strong + later, "b|" + strong + later, "c|" + strong + later + "|Bank"}
-        << QStringList {"Web/a: Used by 3 accounts", "Web/b: Used by 3 accounts", "Bank/c: Used by 3 accounts"};
+        << QStringList {
+               "Web/a: Used by 3 accounts", "Web/b: Used by 3 accounts", "Bank/c: Used by 3 accounts"};
     QTest::newRow("letter case makes another password")
         << QStringList {"a|k9#Lm2|" + later, "b|K9#lM2|" + later} << QStringList {};
-    QTest::newRow("another user's accounts neither count nor show")
-        << QStringList {"a|" + strong + later, "bob:b|" + strong + later, "bob:c|password|1/1/2020"}
-        << QStringList {};
-    QTest::newRow("expired yesterday") << QStringList {"a|" + strong + "6/14/2024"} << QStringList {"Web/a: Expired"};
-    QTest::newRow("expired years ago") << QStringList {"a|" + strong + "1/1/2020"} << QStringList {"Web/a: Expired"};
-    QTest::newRow("expires today") << QStringList {"a|" + strong + "6/15/2024"} << QStringList {"Web/a: Expires today"};
-    QTest::newRow("expires tomorrow") << QStringList {"a|" + strong + "6/16/2024"} << QStringList {"Web/a: Expires in 1 day"};
-    QTest::newRow("expires in 2 days") << QStringList {"a|" + strong + "6/17/2024"} << QStringList {"Web/a: Expires in 2 days"};
-    QTest::newRow("expires in 14 days") << QStringList {"a|" + strong + "6/29/2024"} << QStringList {"Web/a: Expires in 14 days"};
+    QTest::newRow("another user's accounts neither count nor show") << QStringList {"a|" + strong + later,
+        "bob:b|" + strong + later, "bob:c|password|1/1/2020"} << QStringList {};
+    QTest::newRow("expired yesterday")
+        << QStringList {"a|" + strong + "6/14/2024"} << QStringList {"Web/a: Expired"};
+    QTest::newRow("expired years ago")
+        << QStringList {"a|" + strong + "1/1/2020"} << QStringList {"Web/a: Expired"};
+    QTest::newRow("expires today") << QStringList {"a|" + strong + "6/15/2024"}
+                                   << QStringList {"Web/a: Expires today"};
+    QTest::newRow("expires tomorrow")
+        << QStringList {"a|" + strong + "6/16/2024"} << QStringList {"Web/a: Expires in 1 day"};
+    QTest::newRow("expires in 2 days")
+        << QStringList {"a|" + strong + "6/17/2024"} << QStringList {"Web/a: Expires in 2 days"};
+    QTest::newRow("expires in 14 days")
+        << QStringList {"a|" + strong + "6/29/2024"} << QStringList {"Web/a: Expires in 14 days"};
     QTest::newRow("15 days is no problem yet") << QStringList {"a|" + strong + "6/30/2024"} << QStringList {};
     QTest::newRow("across the year end") << QStringList {"a|" + strong + "1/1/2025"} << QStringList {};
-    QTest::newRow("unreadable expiry is no problem") << QStringList {"a|" + strong + "someday"} << QStringList {};
+    QTest::newRow("unreadable expiry is no problem")
+        << QStringList {"a|" + strong + "someday"} << QStringList {};
     QTest::newRow("everything at once, in order")
         << QStringList {"a|password|6/14/2024", "b|Xq7!pz|" + later, "c|password|6/20/2024"}
         << QStringList {"Web/a: Very weak, Used by 2 accounts, Expired",
                "Web/c: Very weak, Used by 2 accounts, Expires in 5 days"};
-    QTest::newRow("empty and expiring") << QStringList {"a||6/15/2024"} << QStringList {"Web/a: Empty password, Expires today"};
-    QTest::newRow("file order kept")
-        << QStringList {"z|password|" + later + "|Zoo", "a|password|" + later + "|Apes"}
-        << QStringList {"Zoo/z: Very weak, Used by 2 accounts", "Apes/a: Very weak, Used by 2 accounts"};
+    QTest::newRow("empty and expiring")
+        << QStringList {"a||6/15/2024"} << QStringList {"Web/a: Empty password, Expires today"};
+    QTest::newRow("file order kept") << QStringList {"z|password|" + later + "|Zoo",
+        "a|password|" + later + "|Apes"}
+                                     << QStringList {"Zoo/z: Very weak, Used by 2 accounts",
+                                            "Apes/a: Very weak, Used by 2 accounts"};
 }
 
 void tst_PasswordHealth::problems()
@@ -108,7 +117,8 @@ void tst_PasswordHealth::problems()
     for (const QString& spec : accounts)
         QVERIFY(store.AppendRecord(DataFile::Accounts, record(spec)).ok());
     // A record too short to hold an expiry date is passed over, as the expiry report passes it over.
-    QVERIFY(store.AppendRecord(DataFile::Accounts, JoinFields({kUser, "Web", "short", "", "uid", "password"})).ok());
+    QVERIFY(store.AppendRecord(DataFile::Accounts, JoinFields({kUser, "Web", "short", "", "uid", "password"}))
+                .ok());
 
     const HealthReport report = CheckPasswordHealth(store, kUser, kToday);
     QVERIFY(report.store.ok());
@@ -154,8 +164,10 @@ void tst_PasswordHealth::notice_data()
     QTest::addColumn<int>("dueSoon");
     QTest::addColumn<QString>("text");
     QTest::newRow("nothing to say") << 0 << 0 << "";
-    QTest::newRow("both, plural") << 3 << 2 << "3 passwords expired, 2 expire within 14 days: Reports > Password Health";
-    QTest::newRow("both, singular") << 1 << 1 << "1 password expired, 1 expires within 14 days: Reports > Password Health";
+    QTest::newRow("both, plural")
+        << 3 << 2 << "3 passwords expired, 2 expire within 14 days: Reports > Password Health";
+    QTest::newRow("both, singular")
+        << 1 << 1 << "1 password expired, 1 expires within 14 days: Reports > Password Health";
     QTest::newRow("only expired") << 1 << 0 << "1 password expired: Reports > Password Health";
     QTest::newRow("only expiring") << 0 << 12 << "12 expire within 14 days: Reports > Password Health";
 }
@@ -178,7 +190,8 @@ void tst_PasswordHealth::manyAccountsOnEveryCore()
     for (int i = 0; i < 3000; ++i) {
         // Every fifth password is a weak one shared by two accounts; the rest strong and distinct.
         const bool weak = i % 5 == 0;
-        const QString password = weak ? QStringLiteral("summer%1").arg(i / 10) : QStringLiteral("k9#Lm2-%1").arg(i);
+        const QString password
+            = weak ? QStringLiteral("summer%1").arg(i / 10) : QStringLiteral("k9#Lm2-%1").arg(i);
         records.append(record(QStringLiteral("n%1|%2|12/31/2030").arg(i).arg(password)));
         if (weak)
             expected.append(QStringLiteral("n%1").arg(i));

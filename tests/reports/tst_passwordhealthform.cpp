@@ -84,15 +84,13 @@ struct Fixture
     {
         QStringList records;
         for (int i = 0; i < count; ++i)
-            records.append(account(QStringLiteral("alice"), QStringLiteral("Web"), QStringLiteral("n%1").arg(i),
-                QStringLiteral("xK9!mQ2#vL7$pR4&wT8*-%1").arg(i), QStringLiteral("12/31/2030")));
+            records.append(
+                account(QStringLiteral("alice"), QStringLiteral("Web"), QStringLiteral("n%1").arg(i),
+                    QStringLiteral("xK9!mQ2#vL7$pR4&wT8*-%1").arg(i), QStringLiteral("12/31/2030")));
         add(records);
     }
 
-    frmPasswordHealth* open()
-    {
-        return OpenPasswordHealthReport(session, messages, printer, forms);
-    }
+    frmPasswordHealth* open() { return OpenPasswordHealthReport(session, messages, printer, forms); }
 
     static bool waitForCheck(frmPasswordHealth* form)
     {
@@ -148,8 +146,10 @@ void tst_PasswordHealthForm::listsProblemsAndReleasesMainWindow()
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
         QStringLiteral("2 of 3 accounts have a problem."));
     QVERIFY(!form->findChild<QProgressBar*>(QStringLiteral("CheckProgress"))->isVisible());
-    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("UserIdText"))->text(), QStringLiteral("User Id : alice"));
-    QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("DateText"))->text(), QStringLiteral("Date : 6/15/2024"));
+    QCOMPARE(
+        form->findChild<QLineEdit*>(QStringLiteral("UserIdText"))->text(), QStringLiteral("User Id : alice"));
+    QCOMPARE(
+        form->findChild<QLineEdit*>(QStringLiteral("DateText"))->text(), QStringLiteral("Date : 6/15/2024"));
 
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
     QVERIFY(f.mainWindow.isEnabled());
@@ -176,6 +176,8 @@ void tst_PasswordHealthForm::doubleClickAsksToEdit()
     QSignalSpy asked(form, &frmPasswordHealth::editAccountRequested);
     auto* list = form->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
     const QRect second = list->visualItemRect(list->topLevelItem(1));
+    // A double click is a click, then the second press that the view sees as the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).at(0).toString(), QStringLiteral("Bank"));
@@ -186,7 +188,8 @@ void tst_PasswordHealthForm::doubleClickAsksToEdit()
 void tst_PasswordHealthForm::headerClickSorts()
 {
     Fixture f;
-    f.add({account("alice", "b", "one", "password", "12/31/2030"), account("alice", "C", "two", "", "12/31/2030"),
+    f.add({account("alice", "b", "one", "password", "12/31/2030"),
+        account("alice", "C", "two", "", "12/31/2030"),
         account("alice", "a", "three", "qwertyuiop", "12/31/2030")});
     frmPasswordHealth* form = f.open();
     QVERIFY(Fixture::waitForCheck(form));
@@ -263,7 +266,8 @@ void tst_PasswordHealthForm::printWithoutPrinterSaysSo()
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.shown[0].title, QStringLiteral("Print"));
-    QCOMPARE(f.messages.shown[0].text, QStringLiteral("No default printer is installed. Nothing was printed."));
+    QCOMPARE(
+        f.messages.shown[0].text, QStringLiteral("No default printer is installed. Nothing was printed."));
     form->close();
 }
 
@@ -280,7 +284,8 @@ void tst_PasswordHealthForm::cancelStopsTheCheck()
     QVERIFY(!form->isChecking());
     // What is left of the pool's work is its bookkeeping, not the rest of the ratings.
     QVERIFY(QThreadPool::globalInstance()->waitForDone(50));
-    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(), QStringLiteral("The check was cancelled."));
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+        QStringLiteral("The check was cancelled."));
     QCOMPARE(form->findChild<QTreeWidget*>(QStringLiteral("ListView1"))->topLevelItemCount(), 0);
     QVERIFY(!stop->isVisible());
 
