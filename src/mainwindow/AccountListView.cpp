@@ -168,6 +168,15 @@ bool AccountListView::beginEdit(int row)
     return true;
 }
 
+void AccountListView::beginEdit(const QString& category, const QString& name)
+{
+    m_session.SelectedAccount = name;
+    m_session.SelectedCategory = category;
+    m_session.EntryMode = QStringLiteral("ListView");
+    const int row = m_accounts->rowOf(category, name);
+    m_editedRow = row >= 0 ? QPersistentModelIndex(m_accounts->index(row, 0)) : QPersistentModelIndex();
+}
+
 void AccountListView::updateEditedRow(const AccountEntry& entry)
 {
     if (m_editedRow.isValid())

@@ -42,6 +42,9 @@ public:
     // The row the account form opens to edit: chosen, and the session told which account it is. False
     // for a row that is not there.
     bool beginEdit(int row);
+    // The same for an account named elsewhere (a report): the session is told, and its row, when the
+    // list shows it, follows the save.
+    void beginEdit(const QString& category, const QString& name);
     // The edited account as saved; the row opened keeps its place.
     void updateEditedRow(const AccountEntry& entry);
     void forgetEditedRow() { m_editedRow = QPersistentModelIndex(); }

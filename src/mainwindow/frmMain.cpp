@@ -20,7 +20,9 @@
 #include "mainwindow/ProgramIcons.h"
 #include "mainwindow/SearchBox.h"
 #include "mainwindow/frmAbout.h"
+#include "reports/PasswordHealth.h"
 #include "reports/Reports.h"
+#include "reports/frmPasswordHealth.h"
 #include "users/frmChangePassword.h"
 
 #include <QApplication>
@@ -76,6 +78,10 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     buildShortcuts();
     restorePlacement();
     rebuildTreeAndList();
+    // Counted by the read that filled the list; a line in the status bar, never a message to answer.
+    const QString notice = ExpiryNotice(lvListView->accounts()->expiryCounts());
+    if (!notice.isEmpty())
+        showStatus(notice);
 }
 
 void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)
@@ -188,6 +194,8 @@ void frmMain::buildMenus()
         this, &frmMain::openPasswordExpiryReport);
     connect(addMenuItem(reports, "mnuAccountUpdated", tr("Account &Updated Report")), &QAction::triggered,
         this, &frmMain::openAccountUpdatedReport);
+    connect(addMenuItem(reports, "mnuReportsPasswordHealth", tr("Password &Health")), &QAction::triggered,
+        this, &frmMain::openPasswordHealthReport);
 
     QMenu* system = addMenu(bar, "mnuSystem", tr("&System"));
     connect(addMenuItem(system, "mnuSystemHelp", tr("&Help")), &QAction::triggered, this, &frmMain::showHelp);
@@ -573,6 +581,35 @@ void frmMain::openPasswordExpiryReport()
 void frmMain::openAccountUpdatedReport()
 {
     OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
+}
+
+void frmMain::openPasswordHealthReport()
+{
+    frmPasswordHealth* report = OpenPasswordHealthReport(m_session, m_messages, *m_printers, m_forms);
+    if (!report)
+        return;
+    connect(report, &frmPasswordHealth::editAccountRequested, this,
+        [this, report](
+            const QString& category, const QString& name) { editFromHealthReport(report, category, name); });
+}
+
+// The main window stays disabled: the report holds it until both have closed.
+void frmMain::editFromHealthReport(frmPasswordHealth* report, const QString& category, const QString& name)
+{
+    if (QWidget* open = m_forms.find(QStringLiteral("frmPasswordDataEntry"))) {
+        SecondaryForms::bringToFront(open);
+        return;
+    }
+    lvListView->beginEdit(category, name);
+    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    connect(form, &frmPasswordDataEntry::accountChanged, lvListView, &AccountListView::updateEditedRow);
+    // The report shows what the files hold after the save.
+    connect(form, &frmPasswordDataEntry::accountChanged, report, &frmPasswordHealth::runCheck);
+    connect(form, &frmPasswordDataEntry::closed, this, [this] {
+        if (!m_forms.find(QStringLiteral("frmPasswordHealth")))
+            setEnabled(true);
+    });
+    m_forms.open(form);
 }
 
 void frmMain::buildShortcuts()

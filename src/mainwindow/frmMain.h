@@ -24,6 +24,7 @@ class QToolBar;
 class QUrl;
 class SearchBox;
 class Session;
+class frmPasswordHealth;
 
 // The explorer-style main window: category tree, account list, menus and toolbar.
 //
@@ -89,6 +90,7 @@ private slots:
     void importData();
     void openPasswordExpiryReport();
     void openAccountUpdatedReport();
+    void openPasswordHealthReport();
 
 private:
     void buildControls();
@@ -106,6 +108,7 @@ private:
     void changePassword();
     void addAccount();
     void editAccount(int row);
+    void editFromHealthReport(frmPasswordHealth* report, const QString& category, const QString& name);
     void addCategory();
     void deleteCategory();
     void deleteAccount();

@@ -46,8 +46,14 @@ frmPasswordHealth* OpenPasswordHealthReport(
     QWidget* mainWindow = forms.owner();
     mainWindow->setEnabled(false);
     auto* form = new frmPasswordHealth(session, messages, printers);
-    QObject::connect(
-        form, &ReportWindow::releaseMainWindow, mainWindow, [mainWindow] { mainWindow->setEnabled(true); });
+    // An account form opened from the report keeps the main window waiting until it closes as well.
+    QObject::connect(form, &ReportWindow::releaseMainWindow, mainWindow, [mainWindow, form, &forms] {
+        for (QWidget* open : forms.openForms()) {
+            if (open != form)
+                return;
+        }
+        mainWindow->setEnabled(true);
+    });
     forms.open(form);
     return form;
 }

@@ -22,7 +22,7 @@ QWidget* OpenAccountUpdateReport(
     Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
 
 // Opens the Password Health report (frmPasswordHealth) as one of the forms, the main window disabled
-// until it closes, and starts its check. When it is open already, it comes to the front instead and
-// null is returned. The caller connects editAccountRequested.
+// until it closes (and any other form still open then has closed), and starts its check. When it is open
+// already, it comes to the front instead and null is returned. The caller connects editAccountRequested.
 frmPasswordHealth* OpenPasswordHealthReport(
     Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
