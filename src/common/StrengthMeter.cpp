@@ -2,9 +2,12 @@
 
 #include "common/PasswordStrength.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -16,7 +19,50 @@ QColor scoreColour(int score)
     return colours[qBound(0, score, kStrongestScore)];
 }
 
+// The grid holding widget directly, looked for from layout down.
+QGridLayout* gridHolding(QLayout* layout, QWidget* widget)
+{
+    if (!layout)
+        return nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout); grid && grid->indexOf(widget) >= 0)
+        return grid;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QGridLayout* found = gridHolding(layout->itemAt(i)->layout(), widget))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+StrengthMeter* StrengthMeter::addUnder(QLineEdit* box)
+{
+    QWidget* form = box->parentWidget();
+    QGridLayout* grid = form ? gridHolding(form->layout(), box) : nullptr;
+    if (!grid)
+        return nullptr;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+    delete grid->takeAt(grid->indexOf(box));
+    auto* meter = new StrengthMeter(form);
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(2);
+    cell->addWidget(box);
+    cell->addWidget(meter);
+    grid->addLayout(cell, row, column, rowSpan, columnSpan);
+    // The row's caption stays level with the box, not with the box and meter together.
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        QLayoutItem* item = c == column ? nullptr : grid->itemAtPosition(row, c);
+        if (!item || !item->widget())
+            continue;
+        item->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        item->widget()->setMinimumHeight(box->sizeHint().height());
+    }
+    grid->invalidate();
+    connect(box, &QLineEdit::textChanged, meter, &StrengthMeter::setPassword);
+    meter->setPassword(box->text());
+    return meter;
+}
 
 StrengthMeter::StrengthMeter(QWidget* parent)
     : QWidget(parent)

@@ -3,6 +3,7 @@
 #include "common/FieldRules.h"
 #include "common/FormSupport.h"
 #include "common/Session.h"
+#include "common/StrengthMeter.h"
 #include "editing/AccountOperations.h"
 #include "editing/DatePicker.h"
 #include "editing/PasswordGenerator.h"
@@ -79,6 +80,7 @@ struct frmPasswordDataEntry::Ui
     QLineEdit* UserIdText;
     QLineEdit* PasswordText;
     QPushButton* GenerateButton;
+    StrengthMeter* Strength;
     DatePicker* AddedOnDate;
     DatePicker* ExpiryDt;
     DatePicker* LastUpdatedDt;
@@ -143,8 +145,13 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(PasswordText, 1);
     passwordRow->addWidget(GenerateButton);
-    grid->addWidget(password, 4, 0);
-    grid->addLayout(passwordRow, 4, 1, 1, 3);
+    auto* passwordColumn
+        = new QVBoxLayout; // the strength meter under the box, the caption level with the box
+    passwordColumn->addLayout(passwordRow);
+    passwordColumn->addWidget(Strength = new StrengthMeter(form));
+    password->setMinimumHeight(PasswordText->sizeHint().height());
+    grid->addWidget(password, 4, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addLayout(passwordColumn, 4, 1, 1, 3);
     row(5, "AddedOn", tr("Effective Date"), AddedOnDate, 1);
 
     QLabel* expiry = caption(form, "ExpiryDate", tr("Expiry Date"));
@@ -197,6 +204,7 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     connect(ui->OkButton, &QPushButton::clicked, this, &frmPasswordDataEntry::save);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearEntry);
+    connect(ui->PasswordText, &QLineEdit::textChanged, ui->Strength, &StrengthMeter::setPassword);
     connect(ui->GenerateButton, &QPushButton::clicked, this,
         [this] { ui->PasswordText->setText(GeneratePassword()); });
 

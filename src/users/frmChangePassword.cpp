@@ -3,6 +3,7 @@
 #include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
+#include "common/StrengthMeter.h"
 #include "users/UserFormSupport.h"
 #include "users/UserOperations.h"
 
@@ -66,6 +67,7 @@ frmChangePassword::frmChangePassword(Session& session, MessageService& messages,
     layout->addLayout(buttons);
     layout->addSpacing(TwipsToPixels(120, this));
     layout->addWidget(caution);
+    StrengthMeter::addUnder(ui->NewPasswordText);
 
     setTabOrder(ui->UserIdText, ui->OldPasswordText);
     setTabOrder(ui->OldPasswordText, ui->NewPasswordText);

@@ -3,6 +3,7 @@
 #include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
+#include "common/StrengthMeter.h"
 #include "users/UserFormSupport.h"
 #include "users/UserOperations.h"
 
@@ -51,6 +52,7 @@ frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* pare
     layout->addSpacing(TwipsToPixels(120, this));
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    StrengthMeter::addUnder(ui->PasswordText);
 
     setTabOrder(ui->UserIdText, ui->PasswordText);
     setTabOrder(ui->PasswordText, ui->ReenterPasswordText);
