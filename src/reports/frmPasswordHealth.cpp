@@ -38,7 +38,8 @@ QString number(int n)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(n);
 }
 
-// "No problems found in 12 accounts.", "1 of 12 accounts has a problem.", "3 of 12 accounts have a problem."
+// "No problems found in 12 accounts.", "1 of 12 accounts has a problem.", "3 of 12 accounts have a problem.",
+// "All 12 accounts have a problem."
 QString summary(int listed, int accounts)
 {
     const QString all
@@ -47,6 +48,8 @@ QString summary(int listed, int accounts)
         return QStringLiteral("No problems found in %1.").arg(all);
     if (accounts == 1)
         return QStringLiteral("The one account has a problem.");
+    if (listed == accounts)
+        return QStringLiteral("All %1 have a problem.").arg(all);
     return QStringLiteral("%1 of %2 %3 a problem.").arg(number(listed), all, listed == 1 ? "has" : "have");
 }
 

@@ -195,6 +195,8 @@ void tst_PasswordHealthForm::headerClickSorts()
     QVERIFY(Fixture::waitForCheck(form));
     auto* list = form->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
     QCOMPARE(listed(list, 0), (QStringList {"b", "C", "a"}));
+    QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
+        QStringLiteral("All 3 accounts have a problem."));
     QHeaderView* header = list->header();
     const auto clickCategory = [&] {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
