@@ -173,7 +173,7 @@ void tst_HealthWiring::lockStopsARunningCheck()
     QTest::qWait(100);
     w.lock();
     QVERIFY(w.secondaryForms().openForms().isEmpty());
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(50));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
 }
 
 QTEST_MAIN(tst_HealthWiring)

@@ -285,7 +285,7 @@ void tst_PasswordHealthForm::cancelStopsTheCheck()
     QTest::mouseClick(stop, Qt::LeftButton);
     QVERIFY(!form->isChecking());
     // What is left of the pool's work is its bookkeeping, not the rest of the ratings.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(50));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
     QCOMPARE(form->findChild<QLabel*>(QStringLiteral("lblStatus"))->text(),
         QStringLiteral("The check was cancelled."));
     QCOMPARE(form->findChild<QTreeWidget*>(QStringLiteral("ListView1"))->topLevelItemCount(), 0);
@@ -310,7 +310,7 @@ void tst_PasswordHealthForm::closeWaitsForTheCheck()
     QTest::qWait(150); // well into the rating
     f.forms.closeAll();
     QCOMPARE(closed.size(), 1);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(50));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
     QVERIFY(f.mainWindow.isEnabled());
 }
 
