@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 class QUrl;
 class Session;
 struct AccountEntry;
+class frmPasswordDataEntry;
 enum class ListCommand;
 
 // The help file, looked for in the data directory.
@@ -69,11 +70,15 @@ public:
     // own); false when it could not be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
 
-    // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first,
-    // discarding what was typed in them; the window settings saved), but for the sign-in screen to
-    // follow, not for the end of the program. Not while a modal dialog runs inside one of the window's
-    // commands: that command must have returned first.
+    // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first;
+    // the window settings saved), but for the sign-in screen to follow, not for the end of the program.
+    // Unsaved changes in the account form are kept in the session's account draft, without a question. Not
+    // while a modal dialog runs inside one of the window's commands: that command must have returned first.
     void lock();
+
+    // Opens the account form again with the draft that a lock kept, when it is the signed-in user's;
+    // an edit tied again to its account, or, when that is gone, as a new account with a message.
+    void resumeAccountDraft();
 
 signals:
     // A lock has begun and the window is still whole: what the vault left outside its windows (a
@@ -104,7 +109,8 @@ private:
     void restorePlacement();
     void fitFrame();
     void saveSettings();
-    void closeOtherForms();
+    bool closeOtherForms(); // false when a form kept its changes and stays open
+    frmPasswordDataEntry* accountEntryForm() const; // null while none is open
 
     void fillTree();
     void fillList(const QString& category); // the root's name for every account of the user
