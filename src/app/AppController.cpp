@@ -48,6 +48,8 @@ AppController::AppController(Session& session, MessageService& messages, QObject
     , m_idle(std::make_unique<IdleWatcher>())
 {
     connect(m_idle.get(), &IdleWatcher::idleTimeout, this, &AppController::lockWhenIdle);
+    // An account draft kept by a lock lasts no longer than the program.
+    connect(this, &AppController::finished, this, [this] { m_session.dropAccountDraft(); });
 }
 
 AppController::~AppController()
@@ -98,6 +100,9 @@ void AppController::openMainWindow()
     m_endWithMain = connect(main, &QObject::destroyed, this, &AppController::finished);
     connect(main, &frmMain::locked, this, &AppController::afterLock);
     main->show();
+    // The account form that a lock closed with changes comes back to its user; another user's sign-in
+    // drops it.
+    main->resumeAccountDraft();
 
     m_loopLevel = QThread::currentThread()->loopLevel();
     const auto settings = m_session.settings();

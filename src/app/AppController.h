@@ -17,8 +17,9 @@ class frmMain;
 
 // The round of one run: the sign-in screen, the main window that a sign-in opens, and the sign-in
 // screen again when the vault locks (System > Lock, or no keyboard or mouse input for LockMinutes while
-// the main window is open). Closing the sign-in screen without a sign-in, or closing the main window
-// other than by a lock, ends the run.
+// the main window is open). Unsaved changes in the account form outlast a lock, in memory, until the
+// next sign-in: the same user gets the form back with them, another user's sign-in drops them. Closing
+// the sign-in screen without a sign-in, or closing the main window other than by a lock, ends the run.
 class AppController : public QObject
 {
     Q_OBJECT

@@ -75,14 +75,18 @@ QList<QWidget*> SecondaryForms::openForms() const
     return open;
 }
 
-void SecondaryForms::closeAll()
+bool SecondaryForms::closeAll()
 {
     // A form may open or close others as it closes (a report result closes its parameter form).
     while (!m_forms.isEmpty()) {
         QPointer<QWidget> form = m_forms.takeLast();
-        if (form && form->isVisible())
-            form->close();
+        if (form && form->isVisible() && !form->close()) {
+            if (form)
+                m_forms.append(form);
+            return false;
+        }
     }
+    return true;
 }
 
 void SecondaryForms::addSharedAction(QAction* action)
