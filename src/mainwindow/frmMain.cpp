@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "backup/BackupCommands.h"
+#include "backup/frmImportPassword.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
@@ -864,7 +865,8 @@ void frmMain::exportData()
 
 void frmMain::importData()
 {
-    if (RunImport(m_session, m_messages, *m_files))
+    ImportPasswordDialog passwords;
+    if (RunImport(m_session, m_messages, *m_files, passwords))
         rebuildTreeAndList();
 }
 
