@@ -6,7 +6,12 @@
 #include <memory>
 
 class ChmArchive;
+class MessageService;
 class QPushButton;
+class Session;
+
+// The help file, looked for in the session's help folders (the data directory first).
+inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
 
 // Shows the pages of a compiled help file; links, pictures and style sheets come from the archive.
 class HelpBrowser : public QTextBrowser
@@ -42,3 +47,7 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
 };
+
+// A help window over the help file found first in the session's help folders, not yet shown; null after
+// a message saying why, when there is none or it cannot be read.
+HelpWindow* OpenHelpWindow(const Session& session, MessageService& messages);

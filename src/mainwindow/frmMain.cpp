@@ -820,34 +820,12 @@ void frmMain::deleteAccount()
 
 void frmMain::showHelp()
 {
-    const QString title = QStringLiteral("Help");
-    const QStringList folders = m_session.helpFolders();
-    QString path;
-    for (const QString& folder : folders) {
-        path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
-        if (QFileInfo(path).isFile())
-            break;
-        path.clear();
-    }
-    if (path.isEmpty()) {
-        QStringList shown;
-        for (const QString& folder : folders)
-            shown << QDir::toNativeSeparators(folder);
-        m_messages.show({title,
-            tr("The help file %1 was not found in %2.\nHelp cannot be shown.")
-                .arg(QString::fromLatin1(kHelpFileName), shown.join(tr(" or ")))});
+    HelpWindow* help = OpenHelpWindow(m_session, m_messages);
+    if (!help)
         return;
-    }
-    auto archive = std::make_unique<ChmArchive>(path);
-    if (!archive->isOpen()) {
-        m_messages.show({title,
-            tr("The help file %1 could not be read.\nHelp cannot be shown.")
-                .arg(QDir::toNativeSeparators(path))});
-        return;
-    }
     if (m_help)
         m_help->close();
-    m_help = new HelpWindow(std::move(archive));
+    m_help = help;
     m_forms.open(m_help);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ClipboardGuard.h"
 #include "common/SecondaryForms.h"
+#include "mainwindow/HelpWindow.h" // kHelpFileName
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -30,9 +31,6 @@ class QUrl;
 class Session;
 struct AccountEntry;
 enum class ListCommand;
-
-// The help file, looked for in the data directory.
-inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
 
 // The explorer-style main window: category tree, account list, menus and toolbar.
 //
