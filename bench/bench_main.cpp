@@ -5,6 +5,7 @@
 // Every figure is wall time. Rewrites put the vault back between iterations, outside the timing.
 
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "cipher/AesHex.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
@@ -475,7 +476,8 @@ void BM_Import(benchmark::State& state)
     files.path = g_vault->exportFile;
     rewriteLoop(state, [&](Session& session, benchmark::State& s) {
         ScriptedMessages messages;
-        check(RunImport(session, messages, files), s, "import failed");
+        ScriptedBackupPasswords passwords;
+        check(RunImport(session, messages, files, passwords), s, "import failed");
     });
 }
 

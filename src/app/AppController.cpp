@@ -1,7 +1,9 @@
 #include "app/AppController.h"
 
 #include "common/IdleWatcher.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
+#include "mainwindow/HelpWindow.h"
 #include "mainwindow/frmMain.h"
 #include "users/frmLogin1.h"
 
@@ -56,6 +58,7 @@ AppController::~AppController()
 {
     disconnect(m_endWithLogin);
     disconnect(m_endWithMain);
+    m_signInForms.reset();
     delete m_main.data();
     delete m_login.data();
 }
@@ -80,6 +83,7 @@ void AppController::showSignIn(const QString& userId)
     auto* login = new frmLogin1(m_session, m_messages);
     login->setAttribute(Qt::WA_DeleteOnClose);
     m_login = login;
+    m_signInForms = std::make_unique<SecondaryForms>(login);
     if (!userId.isEmpty())
         login->setUserId(userId);
     // The sign-in screen ends the program when it closes without a sign-in, even if the new user or
@@ -87,9 +91,23 @@ void AppController::showSignIn(const QString& userId)
     m_endWithLogin = connect(login, &QObject::destroyed, this, &AppController::finished);
     connect(login, &frmLogin1::signedIn, this, [this] {
         disconnect(m_endWithLogin);
+        m_signInForms.reset();
         openMainWindow();
     });
+    connect(login, &frmLogin1::helpRequested, this, &AppController::showSignInHelp);
     login->show();
+}
+
+void AppController::showSignInHelp()
+{
+    if (!m_login || !m_signInForms)
+        return;
+    if (QWidget* open = m_signInForms->find(QStringLiteral("frmHelp"))) {
+        SecondaryForms::bringToFront(open);
+        return;
+    }
+    if (HelpWindow* help = OpenHelpWindow(m_session, m_messages))
+        m_signInForms->open(help);
 }
 
 void AppController::openMainWindow()

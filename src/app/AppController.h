@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 
+class HelpWindow;
 class IdleWatcher;
 class MessageService;
+class SecondaryForms;
 class Session;
 class frmLogin1;
 class frmMain;
@@ -45,6 +47,7 @@ signals:
 
 private:
     void showSignIn(const QString& userId);
+    void showSignInHelp();
     void openMainWindow();
     void afterLock();
     void lockWhenIdle();
@@ -53,6 +56,8 @@ private:
     MessageService& m_messages;
     std::unique_ptr<IdleWatcher> m_idle;
     QPointer<frmLogin1> m_login;
+    // The help window opened from the sign-in screen, which closes with it.
+    std::unique_ptr<SecondaryForms> m_signInForms;
     QPointer<frmMain> m_main;
     QMetaObject::Connection m_endWithLogin;
     QMetaObject::Connection m_endWithMain;

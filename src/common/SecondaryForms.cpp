@@ -36,21 +36,7 @@ void SecondaryForms::open(QWidget* form)
         form->winId();
         if (QWindow* handle = form->windowHandle())
             handle->setTransientParent(ownerWindow->windowHandle());
-
-        if (!form->testAttribute(Qt::WA_Moved)) {
-            if (!form->testAttribute(Qt::WA_Resized))
-                form->adjustSize();
-            QRect place = form->frameGeometry();
-            place.moveCenter(ownerWindow->frameGeometry().center());
-            if (const QScreen* screen = ownerWindow->screen()) {
-                const QRect room = screen->availableGeometry();
-                place.moveLeft(
-                    qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
-                place.moveTop(
-                    qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
-            }
-            form->move(place.topLeft());
-        }
+        placeOver(form, ownerWindow);
     }
     form->show();
     bringToFront(form);
@@ -92,6 +78,23 @@ bool SecondaryForms::closeAll()
 void SecondaryForms::addSharedAction(QAction* action)
 {
     m_sharedActions.append(action);
+}
+
+void SecondaryForms::placeOver(QWidget* form, QWidget* owner)
+{
+    if (!owner || form->testAttribute(Qt::WA_Moved))
+        return;
+    QWidget* ownerWindow = owner->window();
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
+    QRect place = form->frameGeometry();
+    place.moveCenter(ownerWindow->frameGeometry().center());
+    if (const QScreen* screen = ownerWindow->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
+        place.moveTop(qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
+    }
+    form->move(place.topLeft());
 }
 
 void SecondaryForms::bringToFront(QWidget* window)

@@ -42,6 +42,9 @@ public:
     // the keyboard: the owner is disabled then, and its own shortcuts are not heard.
     void addSharedAction(QAction* action);
 
+    // Moves a window that has not placed itself over the middle of owner's window, kept on its screen.
+    static void placeOver(QWidget* form, QWidget* owner);
+
     // Brings a window to the front and gives it the keyboard.
     static void bringToFront(QWidget* window);
 

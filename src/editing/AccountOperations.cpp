@@ -152,6 +152,8 @@ QString AccountRecord(const Session& session, const AccountEntry& entry)
 
 Outcome AddAccount(const Session& session, const AccountEntry& entry)
 {
+    if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
+        return *refused;
     const QString record = AccountRecord(session, entry);
     if (const auto refused = refusal(true, entry, record))
         return *refused;
@@ -172,6 +174,8 @@ Outcome AddAccount(const Session& session, const AccountEntry& entry)
 Outcome ChangeAccount(
     const Session& session, const QString& category, const QString& accountName, const AccountEntry& entry)
 {
+    if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
+        return *refused;
     const QString record = AccountRecord(session, entry);
     if (const auto refused = refusal(false, entry, record))
         return *refused;

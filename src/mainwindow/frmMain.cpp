@@ -1,6 +1,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "backup/BackupCommands.h"
+#include "backup/frmImportPassword.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
@@ -586,12 +587,12 @@ void frmMain::deleteAccount()
 
 void frmMain::showHelp()
 {
-    std::unique_ptr<ChmArchive> archive = OpenHelpFile(m_session.helpFolders(), m_messages);
-    if (!archive)
+    HelpWindow* help = OpenHelpWindow(m_session, m_messages);
+    if (!help)
         return;
     if (m_help)
         m_help->close();
-    m_help = new HelpWindow(std::move(archive));
+    m_help = help;
     m_forms.open(m_help);
 }
 
@@ -609,7 +610,8 @@ void frmMain::exportData()
 
 void frmMain::importData()
 {
-    if (RunImport(m_session, m_messages, *m_files))
+    ImportPasswordDialog passwords;
+    if (RunImport(m_session, m_messages, *m_files, passwords))
         rebuildTreeAndList();
 }
 

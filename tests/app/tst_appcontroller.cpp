@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -260,6 +261,9 @@ private slots:
     void idleLockDismissesAnOpenQuestion();
     void lockMinutesFromTheSettings_data();
     void lockMinutesFromTheSettings();
+
+    void helpFromTheSignInScreen_data();
+    void helpFromTheSignInScreen();
 };
 
 void tst_AppController::cleanup()
@@ -828,6 +832,53 @@ void tst_AppController::lockMinutesFromTheSettings()
     f.setSetting(QStringLiteral("LockMinutes"), QStringLiteral("3"));
     signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
     QCOMPARE(app.idleWatcher().timeout(), std::chrono::milliseconds(3min));
+}
+
+// F1 on the sign-in screen opens the main window's help, once, over the sign-in screen; it goes when the
+// sign-in does. Without a help file, a message says so.
+void tst_AppController::helpFromTheSignInScreen_data()
+{
+    QTest::addColumn<bool>("helpFile");
+    QTest::addColumn<QString>("focus"); // where the keyboard is when F1 is pressed
+    QTest::newRow("user id box") << true << "UserIdText";
+    QTest::newRow("password box") << true << "PasswordText";
+    QTest::newRow("no help file") << false << "UserIdText";
+}
+
+void tst_AppController::helpFromTheSignInScreen()
+{
+    QFETCH(bool, helpFile);
+    QFETCH(QString, focus);
+    Fixture f;
+    if (helpFile)
+        QVERIFY(f.withHelpFile());
+    AppController app(f.session, f.messages);
+    app.start();
+    frmLogin1* login = app.signInScreen();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    QWidget* box = login->findChild<QWidget*>(focus);
+    box->setFocus();
+
+    QTest::keyClick(box, Qt::Key_F1);
+    QTest::keyClick(box, Qt::Key_F1); // a second F1 brings the same window forward
+
+    if (!helpFile) {
+        QCOMPARE(f.messages.shown.size(), 2);
+        QCOMPARE(f.messages.shown[0].title, QStringLiteral("Help"));
+        QVERIFY(f.messages.shown[0].text.contains(QLatin1String(kHelpFileName)));
+        QCOMPARE(openWindows(), QStringList {QStringLiteral("frmLogin1")});
+        return;
+    }
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(openWindows(), (QStringList {QStringLiteral("frmHelp"), QStringLiteral("frmLogin1")}));
+    QWidget* help = openWindow(QStringLiteral("frmHelp"));
+    QVERIFY(help->windowHandle() && help->windowHandle()->transientParent() == login->windowHandle());
+    QPointer<QWidget> guard(help);
+
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    deleteClosedWindows();
+    QVERIFY(guard.isNull());
+    QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
 }
 
 QTEST_MAIN(tst_AppController)
