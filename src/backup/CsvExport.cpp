@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QObject>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace {
 
@@ -43,8 +44,8 @@ CsvExportContent CsvExportOf(const Session& session)
         if (f.isEmpty())
             return;
         using namespace AccountField;
-        content.bytes
-            += CsvLine({QStringLiteral("Root/") + f[Category], f[Name].toString(), f[UserId].toString(),
+        content.bytes += CsvLine(
+            {QStringLiteral("Root/") + f[Category].toString(), f[Name].toString(), f[UserId].toString(),
                 f[Password].toString(), f[Url].toString(), f[Notes].toString(), {}, {}, {}, {}});
         ++content.accounts;
     });

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QSettings>
 #include <QUrl>
 
 #include <algorithm>
