@@ -98,8 +98,15 @@ CsvParse ParseCsv(QByteArrayView bytes)
         return result;
     }
     {
+        // A piece at a time, so that a large file is not held twice more as text; the decoder carries
+        // a sequence cut at a piece's end over to the next, and a line end after the last piece shows
+        // a sequence left open at the end of the file.
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString whole = utf8.decode(bytes);
+        constexpr qsizetype kPiece = 1 << 20;
+        QString text;
+        for (qsizetype at = 0; at < bytes.size() && !utf8.hasError(); at += kPiece)
+            text = utf8.decode(bytes.sliced(at, std::min(kPiece, bytes.size() - at)));
+        text = utf8.decode(QByteArrayView("\n"));
         if (utf8.hasError()) {
             result.status = CsvParse::NotText;
             result.error = QObject::tr("It is not UTF-8 text.");

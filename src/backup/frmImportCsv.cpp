@@ -1,6 +1,7 @@
 #include "backup/frmImportCsv.h"
 
 #include "common/FormSupport.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
 #include "editing/DatePicker.h"
 
@@ -187,4 +188,18 @@ void frmImportCsv::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     emit closed();
+}
+
+frmImportCsv* OpenImportCsv(
+    Session& session, MessageService& messages, FileDialogService& files, SecondaryForms& forms)
+{
+    std::optional<ImportPlan> plan = ChooseCsvImport(session, messages, files);
+    if (!plan)
+        return nullptr;
+    QWidget* owner = forms.owner();
+    owner->setEnabled(false);
+    auto* form = new frmImportCsv(session, messages, std::move(*plan));
+    QObject::connect(form, &frmImportCsv::closed, owner, [owner] { owner->setEnabled(true); });
+    forms.open(form);
+    return form;
 }

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class FileDialogService;
 class MessageService;
+class SecondaryForms;
 class Session;
 
 // The preview of a CSV import: what the file holds, what will happen to each entry, and the expiry
@@ -35,3 +37,9 @@ private:
     MessageService& m_messages;
     ImportPlan m_plan;
 };
+
+// File > Import CSV: asks for the file and plans it; a refused file is reported. Otherwise disables
+// the owner of forms, opens the preview among them and returns it; the owner is enabled again when the
+// preview closes. session, messages and forms must outlive the preview.
+frmImportCsv* OpenImportCsv(
+    Session& session, MessageService& messages, FileDialogService& files, SecondaryForms& forms);

@@ -7,6 +7,7 @@
 #include "backup/frmImportCsv.h"
 #include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
+#include "common/SecondaryForms.h"
 #include "editing/DatePicker.h"
 #include "store/Records.h"
 
@@ -103,6 +104,7 @@ private slots:
     void previewForm();
     void previewFormOkAndCancel_data();
     void previewFormOkAndCancel();
+    void openedAmongTheSecondaryForms();
 };
 
 void tst_Csv::parse_data()
@@ -134,6 +136,7 @@ void tst_Csv::parse_data()
         << QByteArray("a,b\"c\n") << int(CsvParse::BadCsv) << L {};
     QTest::newRow("text after a closing quote") << QByteArray("\"a\"b,c\n") << int(CsvParse::BadCsv) << L {};
     QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14", 7) << int(CsvParse::NotText) << L {};
+    QTest::newRow("UTF-8 cut short at the end") << QByteArray("a,\xE2\x82") << int(CsvParse::NotText) << L {};
     QTest::newRow("not UTF-8 (Windows-1252 bytes)")
         << QByteArray("caf\xE9,x\n") << int(CsvParse::NotText) << L {};
 }
@@ -642,6 +645,32 @@ void tst_Csv::previewFormOkAndCancel()
             delete form;
         }
     }
+}
+
+void tst_Csv::openedAmongTheSecondaryForms()
+{
+    EditingFixture f;
+    f.session->setSettingsFile(f.dir.filePath("settings.ini"));
+    ScriptedMessages messages;
+    QWidget owner;
+    owner.show();
+    SecondaryForms forms(&owner);
+
+    FixedFileDialog refused(f.dir.filePath("gone.csv"));
+    QVERIFY(!OpenImportCsv(*f.session, messages, refused, forms));
+    QVERIFY(owner.isEnabled());
+    QCOMPARE(messages.shown.size(), 1);
+
+    const QString path = f.dir.filePath("chrome.csv");
+    f.writeBytes(path, fixture("chrome.csv"));
+    FixedFileDialog chosen(path);
+    QPointer<frmImportCsv> form = OpenImportCsv(*f.session, messages, chosen, forms);
+    QVERIFY(form);
+    QCOMPARE(forms.find("frmImportCsv"), form.data());
+    QVERIFY(!owner.isEnabled());
+    QTest::mouseClick(form->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+    QVERIFY(owner.isEnabled());
+    QTRY_VERIFY(!form);
 }
 
 QTEST_MAIN(tst_Csv)
