@@ -8,6 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libssl-dev
+    libcsv-dev
     fp-utils libchm-dev
     xvfb xauth
     clang libclang-rt-14-dev

@@ -2,6 +2,8 @@
 
 #include "backup/BackupCommands.h"
 #include "backup/frmImportPassword.h"
+#include "backup/CsvExport.h"
+#include "backup/frmImportCsv.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
@@ -172,6 +174,12 @@ void frmMain::buildMenus()
         &frmMain::exportData);
     connect(addMenuItem(file, "mnuFileImport", tr("&Restore/Import")), &QAction::triggered, this,
         &frmMain::importData);
+    connect(addMenuItem(file, "mnuFileImportCsv", tr("Import &CSV...")), &QAction::triggered, this, [this] {
+        if (frmImportCsv* form = OpenImportCsv(m_session, m_messages, *m_files, m_forms))
+            connect(form, &frmImportCsv::imported, this, &frmMain::rebuildTreeAndList);
+    });
+    connect(addMenuItem(file, "mnuFileExportCsv", tr("Export C&SV...")), &QAction::triggered, this,
+        [this] { RunExportCsv(m_session, m_messages, *m_files); });
     connect(addMenuItem(file, "mnuFileClose", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* accounts = addMenu(bar, "mnuAccounts", tr("&Accounts"));
