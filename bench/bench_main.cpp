@@ -5,6 +5,10 @@
 // Every figure is wall time. Rewrites put the vault back between iterations, outside the timing.
 
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
+#include "backup/CsvFormat.h"
+#include "backup/CsvImport.h"
+#include "backup/frmImportCsv.h"
 #include "cipher/AesHex.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
@@ -87,6 +91,7 @@ struct Vault
     QString pristine = dir.filePath(QStringLiteral("pristine"));
     QString live = dir.filePath(QStringLiteral("vault"));
     QString exportFile = dir.filePath(QStringLiteral("alice.exp"));
+    QString csvFile = dir.filePath(QStringLiteral("passwords.csv"));
     QStringList categories = DefaultCategories();
 
     void make()
@@ -136,6 +141,24 @@ struct Vault
         RunExport(session, messages, files);
         if (!QFile::exists(exportFile))
             qFatal("could not write the export file");
+        makeCsv();
+    }
+
+    // A browser's export of 100,000 logins, 20 to a site, none of them in the vault yet, for the CSV
+    // import: quoted notes on every tenth, a comma in every password.
+    void makeCsv() const
+    {
+        QByteArray bytes = CsvLine(LayoutHeader(CsvLayout::Chrome));
+        for (int n = 0; n < kOwnAccounts; ++n) {
+            const QString site = QStringLiteral("site%1.example.com").arg(n / 20);
+            bytes += CsvLine({site, QStringLiteral("https://%1/login").arg(site),
+                QStringLiteral("user%1@example.com").arg(n),
+                QStringLiteral("Pw,%1xyz").arg(n * 7919 % 1000003),
+                n % 10 == 0 ? QStringLiteral("Security question:\nfirst school") : QString()});
+        }
+        QFile f(csvFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("could not write the CSV file");
     }
 
     // Puts the vault back as it was made; companions go, as after a fresh start.
@@ -482,7 +505,34 @@ void BM_Import(benchmark::State& state)
     files.path = g_vault->exportFile;
     rewriteLoop(state, [&](Session& session, benchmark::State& s) {
         ScriptedMessages messages;
-        check(RunImport(session, messages, files), s, "import failed");
+        ScriptedBackupPasswords passwords;
+        check(RunImport(session, messages, files, passwords), s, "import failed");
+    });
+}
+
+// The preview as the user waits for it: the file read, parsed and planned against the vault, and the
+// preview form shown and painted.
+void BM_CsvPreview(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    for (auto _ : state) {
+        CsvImportLoad load = LoadCsvImport(session, g_vault->csvFile);
+        check(load.ok() && load.plan.count(ImportFate::Add) == kOwnAccounts, state, "preview failed");
+        ScriptedMessages messages;
+        frmImportCsv form(session, messages, std::move(load.plan));
+        showAndPaint(form);
+    }
+}
+
+// OK in the preview: every row added, both files rewritten as one unit.
+void BM_CsvImport(benchmark::State& state)
+{
+    Session session(g_vault->live);
+    g_vault->signIn(session);
+    const CsvImportLoad load = LoadCsvImport(session, g_vault->csvFile);
+    rewriteLoop(state, [&](Session& session, benchmark::State& s) {
+        check(ApplyCsvImport(session, load.plan, kToday.addYears(1)).succeeded(), s, "import failed");
     });
 }
 
@@ -816,6 +866,8 @@ TORVANEL_BENCH(BM_DeleteUser)->Iterations(3);
 TORVANEL_BENCH(BM_DeleteCategory)->Iterations(3);
 TORVANEL_BENCH(BM_Import)->Iterations(3);
 TORVANEL_BENCH(BM_Export)->Iterations(3);
+TORVANEL_BENCH(BM_CsvPreview)->Iterations(3);
+TORVANEL_BENCH(BM_CsvImport)->Iterations(3);
 TORVANEL_BENCH(BM_ReportPasswordExpiry)->Iterations(3);
 TORVANEL_BENCH(BM_ReportAccountUpdate)->Iterations(3);
 TORVANEL_BENCH(BM_PasswordHealth)->Iterations(3);

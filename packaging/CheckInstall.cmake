@@ -1,6 +1,6 @@
 # Installs the build into a fresh staging folder (DESTDIR), then checks what landed there: the program
-# alone in bin, the help file, the icon at every size, the desktop entry and the AppStream metainfo,
-# both passing their validators.
+# alone in bin, the help file, the manual page, the copyright file and changelog, the icon at every
+# size, the desktop entry and the AppStream metainfo, both passing their validators.
 # cmake -DBUILD_DIR=<build> -DSTAGE=<folder> -DAPP_ID=<id> -P CheckInstall.cmake
 set(prefix /usr)
 set(root "${STAGE}${prefix}")
@@ -29,6 +29,49 @@ endif()
 if(NOT EXISTS "${root}/share/torvanel/Torvanel_Help.chm")
     fail("no help file in share/torvanel")
 endif()
+
+# The manual page, gzipped as man finds it, and the copyright file and changelog.
+set(manual "${root}/share/man/man1/torvanel.1.gz")
+if(NOT EXISTS "${manual}")
+    fail("no manual page share/man/man1/torvanel.1.gz")
+else()
+    file(READ "${manual}" header HEX LIMIT 2)
+    if(NOT header STREQUAL "1f8b")
+        fail("share/man/man1/torvanel.1.gz is not gzipped")
+    endif()
+    # man renders it without a warning (when man is installed).
+    find_program(MAN man)
+    if(MAN)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                ${MAN} --warnings -E UTF-8 -l -Tutf8 -Z "${manual}"
+            RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE out)
+        if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+            fail("man finds faults in the manual page: ${out}")
+        endif()
+    endif()
+endif()
+# Every option the program's --help lists is in the manual page.
+if(EXISTS "${manual}" AND EXISTS "${root}/bin/torvanel")
+    execute_process(COMMAND "${root}/bin/torvanel" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    execute_process(COMMAND gzip -dc "${manual}" OUTPUT_VARIABLE page)
+    string(REPLACE "\\-" "-" page "${page}")
+    string(REGEX MATCHALL "(^|\n)  -[^\n]*" option_lines "${help}")
+    string(REGEX MATCHALL "--?[a-z][a-z-]*" options "${option_lines}")
+    if(NOT rc EQUAL 0 OR options STREQUAL "")
+        fail("torvanel --help names no option (exit status ${rc}): ${help}")
+    endif()
+    foreach(option IN LISTS options)
+        # The option whole: -v is not found inside --version.
+        if(NOT page MATCHES "(^|[^a-z-])${option}([^a-z-]|$)")
+            fail("the manual page does not name the option ${option} of --help")
+        endif()
+    endforeach()
+endif()
+foreach(file copyright changelog.gz)
+    if(NOT EXISTS "${root}/share/doc/torvanel/${file}")
+        fail("no ${file} in share/doc/torvanel")
+    endif()
+endforeach()
 
 # Every size of the icon theme, a PNG of that many pixels square.
 foreach(size 16 22 24 32 48 64 128 256)

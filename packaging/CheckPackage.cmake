@@ -1,7 +1,9 @@
 # Builds the Debian package into a fresh folder and checks it: one .deb, dependencies that name the Qt
-# and OpenSSL libraries, the program alone in usr/bin, and no maintainer scripts (so removing it cannot
-# touch anyone's vault).
-# cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOUT=<folder> -DAPP_ID=<id> -P CheckPackage.cmake
+# and OpenSSL libraries, the program alone in usr/bin, the manual page, copyright file and changelog,
+# no maintainer scripts (so removing it cannot touch anyone's vault), and lintian finds no error and
+# no warning in it.
+# cmake -DCPACK=<cpack> -DBUILD_DIR=<build> -DOUT=<folder> -DAPP_ID=<id> -DVERSION=<version>
+#       -P CheckPackage.cmake
 set(failures "")
 macro(fail text)
     string(APPEND failures "  ${text}\n")
@@ -37,7 +39,8 @@ if(NOT programs STREQUAL "./usr/bin/torvanel")
 endif()
 foreach(path ./usr/share/torvanel/Torvanel_Help.chm ./usr/share/applications/${APP_ID}.desktop
         ./usr/share/metainfo/${APP_ID}.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/torvanel.png
-        ./usr/share/icons/hicolor/scalable/apps/torvanel.svg)
+        ./usr/share/icons/hicolor/scalable/apps/torvanel.svg ./usr/share/man/man1/torvanel.1.gz
+        ./usr/share/doc/torvanel/copyright ./usr/share/doc/torvanel/changelog.gz)
     string(FIND "${listing}" " ${path}\n" at)
     if(at EQUAL -1)
         fail("the package lacks ${path}")
@@ -53,6 +56,35 @@ file(GLOB control RELATIVE "${OUT}/control" "${OUT}/control/*")
 list(REMOVE_ITEM control control md5sums)
 if(NOT control STREQUAL "")
     fail("the package carries maintainer scripts: ${control}")
+endif()
+
+# The changelog's newest entry is the version the package says it is.
+execute_process(COMMAND dpkg-deb -f ${debs} Version OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT version STREQUAL VERSION)
+    fail("the package's version is '${version}', not ${VERSION}")
+endif()
+file(REMOVE_RECURSE "${OUT}/contents")
+execute_process(COMMAND dpkg-deb -x ${debs} ${OUT}/contents)
+set(changelog "${OUT}/contents/usr/share/doc/torvanel/changelog.gz")
+if(EXISTS "${changelog}")
+    execute_process(COMMAND gzip -dc "${changelog}" OUTPUT_VARIABLE text)
+    string(REGEX MATCH "^torvanel \\(([^)]*)\\)" top "${text}")
+    if(NOT CMAKE_MATCH_1 STREQUAL version)
+        fail("the changelog's newest entry is '${CMAKE_MATCH_1}', not the package's version ${version}")
+    endif()
+endif()
+
+# Debian's own checker, with Debian's profile: no error, no warning (informational tags may stay).
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+    fail("lintian is missing: install lintian")
+else()
+    execute_process(COMMAND ${LINTIAN} --profile debian --fail-on error,warning ${debs}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" tags "${out}")
+    if(NOT rc EQUAL 0 OR tags)
+        fail("lintian (exit status ${rc}):\n${out}${err}")
+    endif()
 endif()
 
 if(NOT failures STREQUAL "")

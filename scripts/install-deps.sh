@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when they are all present.
 # desktop-file-utils and appstream hold the validators the install test runs; dpkg-dev (dpkg-shlibdeps)
-# and file are what cpack -G DEB needs to find the package's dependencies.
+# and file are what cpack -G DEB needs to find the package's dependencies; lintian is Debian's checker
+# that the package test runs on the package.
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libssl-dev
+    libcsv-dev
     fp-utils libchm-dev
     xvfb xauth
     clang libclang-rt-14-dev
     libbenchmark-dev
     desktop-file-utils appstream
-    dpkg-dev file
+    dpkg-dev file lintian
     ccache
     libzxcvbn-dev
 )

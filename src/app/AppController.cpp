@@ -1,7 +1,9 @@
 #include "app/AppController.h"
 
 #include "common/IdleWatcher.h"
+#include "common/SecondaryForms.h"
 #include "common/Session.h"
+#include "mainwindow/HelpWindow.h"
 #include "mainwindow/frmMain.h"
 #include "users/frmLogin1.h"
 
@@ -48,12 +50,15 @@ AppController::AppController(Session& session, MessageService& messages, QObject
     , m_idle(std::make_unique<IdleWatcher>())
 {
     connect(m_idle.get(), &IdleWatcher::idleTimeout, this, &AppController::lockWhenIdle);
+    // An account draft kept by a lock lasts no longer than the program.
+    connect(this, &AppController::finished, this, [this] { m_session.dropAccountDraft(); });
 }
 
 AppController::~AppController()
 {
     disconnect(m_endWithLogin);
     disconnect(m_endWithMain);
+    m_signInForms.reset();
     delete m_main.data();
     delete m_login.data();
 }
@@ -78,6 +83,7 @@ void AppController::showSignIn(const QString& userId)
     auto* login = new frmLogin1(m_session, m_messages);
     login->setAttribute(Qt::WA_DeleteOnClose);
     m_login = login;
+    m_signInForms = std::make_unique<SecondaryForms>(login);
     if (!userId.isEmpty())
         login->setUserId(userId);
     // The sign-in screen ends the program when it closes without a sign-in, even if the new user or
@@ -85,9 +91,23 @@ void AppController::showSignIn(const QString& userId)
     m_endWithLogin = connect(login, &QObject::destroyed, this, &AppController::finished);
     connect(login, &frmLogin1::signedIn, this, [this] {
         disconnect(m_endWithLogin);
+        m_signInForms.reset();
         openMainWindow();
     });
+    connect(login, &frmLogin1::helpRequested, this, &AppController::showSignInHelp);
     login->show();
+}
+
+void AppController::showSignInHelp()
+{
+    if (!m_login || !m_signInForms)
+        return;
+    if (QWidget* open = m_signInForms->find(QStringLiteral("frmHelp"))) {
+        SecondaryForms::bringToFront(open);
+        return;
+    }
+    if (HelpWindow* help = OpenHelpWindow(m_session, m_messages))
+        m_signInForms->open(help);
 }
 
 void AppController::openMainWindow()
@@ -98,6 +118,9 @@ void AppController::openMainWindow()
     m_endWithMain = connect(main, &QObject::destroyed, this, &AppController::finished);
     connect(main, &frmMain::locked, this, &AppController::afterLock);
     main->show();
+    // The account form that a lock closed with changes comes back to its user; another user's sign-in
+    // drops it.
+    main->resumeAccountDraft();
 
     m_loopLevel = QThread::currentThread()->loopLevel();
     const auto settings = m_session.settings();

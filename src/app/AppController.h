@@ -9,16 +9,19 @@
 #include <memory>
 #include <optional>
 
+class HelpWindow;
 class IdleWatcher;
 class MessageService;
+class SecondaryForms;
 class Session;
 class frmLogin1;
 class frmMain;
 
 // The round of one run: the sign-in screen, the main window that a sign-in opens, and the sign-in
 // screen again when the vault locks (System > Lock, or no keyboard or mouse input for LockMinutes while
-// the main window is open). Closing the sign-in screen without a sign-in, or closing the main window
-// other than by a lock, ends the run.
+// the main window is open). Unsaved changes in the account form outlast a lock, in memory, until the
+// next sign-in: the same user gets the form back with them, another user's sign-in drops them. Closing
+// the sign-in screen without a sign-in, or closing the main window other than by a lock, ends the run.
 class AppController : public QObject
 {
     Q_OBJECT
@@ -44,6 +47,7 @@ signals:
 
 private:
     void showSignIn(const QString& userId);
+    void showSignInHelp();
     void openMainWindow();
     void afterLock();
     void lockWhenIdle();
@@ -52,6 +56,8 @@ private:
     MessageService& m_messages;
     std::unique_ptr<IdleWatcher> m_idle;
     QPointer<frmLogin1> m_login;
+    // The help window opened from the sign-in screen, which closes with it.
+    std::unique_ptr<SecondaryForms> m_signInForms;
     QPointer<frmMain> m_main;
     QMetaObject::Connection m_endWithLogin;
     QMetaObject::Connection m_endWithMain;

@@ -1,4 +1,6 @@
 #include "app/AppController.h"
+#include "app/FrontWindow.h"
+#include "app/InstanceBeacon.h"
 #include "app/Startup.h"
 #include "common/Message.h"
 #include "common/MessageBoxService.h"
@@ -60,7 +62,10 @@ int main(int argc, char* argv[])
     // lock can be made (read-only) still opens; each write then reports its own failure.
     QLockFile lock(dataDirectory + QStringLiteral("/torvanel.lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    const bool locked = lock.tryLock(0);
+    if (!locked && lock.error() == QLockFile::LockFailedError) {
+        // The running copy brings its window to the front; this one still says why it ends.
+        InstanceBeacon::callRunningCopy(dataDirectory);
         QMessageBox::warning(nullptr, QString::fromLatin1(kApplicationTitle),
             QObject::tr("Torvanel Password Manager is already running with the data in %1.\n"
                         "Please use the window that is already open.")
@@ -77,6 +82,15 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     AppController controller(session, messages);
     QObject::connect(&controller, &AppController::finished, &app, &QApplication::quit);
+    // Only the copy that holds the lock answers a second copy; without the beacon it still runs.
+    InstanceBeacon beacon(dataDirectory);
+    if (locked) {
+        QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &controller,
+            [&controller] { BringProgramToFront(controller); });
+        if (!beacon.listen())
+            std::fprintf(stderr, "%s: a second copy cannot bring this window to the front: %s\n",
+                kProgramName, beacon.errorString().toLocal8Bit().constData());
+    }
     controller.start();
     return QApplication::exec();
 }

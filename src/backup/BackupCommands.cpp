@@ -1,5 +1,6 @@
 #include "backup/BackupCommands.h"
 
+#include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
@@ -43,6 +44,10 @@ Message importFailure(const QString& error)
 void RunExport(const Session& session, MessageService& messages, FileDialogService& files)
 {
     const QString title = text(kExportTitle);
+    if (auto refused = RefuseOwner(title, session.SignedInUser.id)) {
+        messages.inform(refused->message);
+        return;
+    }
     if (messages.ask({title, text(kExportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
         return;
     const QString path = files.saveFileName(title, text(kExportFilter), LastFolder(*session.settings()));
@@ -78,9 +83,14 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
     messages.inform({title, text(kExportDone), MessageIcon::Information});
 }
 
-bool RunImport(const Session& session, MessageService& messages, FileDialogService& files)
+bool RunImport(const Session& session, MessageService& messages, FileDialogService& files,
+    BackupPasswordService& passwords)
 {
     const QString title = text(kImportTitle);
+    if (auto refused = RefuseOwner(title, session.SignedInUser.id)) {
+        messages.inform(refused->message);
+        return false;
+    }
     const QString path
         = files.openFileName(text(kOpenTitle), text(kOpenFilter), LastFolder(*session.settings()));
     if (path.isEmpty())
@@ -99,9 +109,21 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         return false;
     }
     const QString& userId = session.SignedInUser.id;
-    if (read.credentials.userId != userId || read.credentials.password != session.SignedInUser.password) {
-        messages.inform({title, text(kImportWrongCredentials), MessageIcon::Information});
+    const Message wrongCredentials {title, text(kImportWrongCredentials), MessageIcon::Information};
+    if (read.credentials.userId != userId) {
+        messages.inform(wrongCredentials);
         return false;
+    }
+    // A backup made before a change of master password: the user proves it is theirs with the password
+    // it was made with. Cancelling ends the restore quietly.
+    if (read.credentials.password != session.SignedInUser.password) {
+        const std::optional<QString> typed = passwords.askBackupPassword();
+        if (!typed)
+            return false;
+        if (*typed != read.credentials.password) {
+            messages.inform(wrongCredentials);
+            return false;
+        }
     }
     // Checked after the credentials, so that another user's export gets the credentials message.
     if (!AllLinesOwnedBy(read.file, userId)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class BackupPasswordService;
 class FileDialogService;
 class MessageService;
 class Session;
@@ -36,5 +37,8 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
 
 // Restore/Import: lets the user choose an export file, checks it whole, checks its credentials
 // against the signed-in user, asks, then replaces the user's categories and accounts by the file's.
+// A backup of the same user made under an earlier master password is restored once the user types
+// that password (asked through passwords); the user file, and so the current password, stays as it is.
 // Returns true when the data files were changed, so that the caller rebuilds its tree and list.
-bool RunImport(const Session& session, MessageService& messages, FileDialogService& files);
+bool RunImport(const Session& session, MessageService& messages, FileDialogService& files,
+    BackupPasswordService& passwords);

@@ -20,5 +20,9 @@ struct FieldInput
 std::optional<Outcome> RefuseUnstorable(
     const QString& title, const QList<FieldInput>& fields, const QString& record);
 
+// Refuses to act for an owner id that cannot own records (one holding "~"): what it wrote would belong
+// to another user, and what it dropped would be nobody's. nullopt for an id that can own records.
+std::optional<Outcome> RefuseOwner(const QString& title, const QString& owner);
+
 // The message for a store failure (a file that could not be read or written).
 Message StoreFailure(const QString& title, const QString& error);

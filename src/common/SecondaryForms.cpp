@@ -36,21 +36,7 @@ void SecondaryForms::open(QWidget* form)
         form->winId();
         if (QWindow* handle = form->windowHandle())
             handle->setTransientParent(ownerWindow->windowHandle());
-
-        if (!form->testAttribute(Qt::WA_Moved)) {
-            if (!form->testAttribute(Qt::WA_Resized))
-                form->adjustSize();
-            QRect place = form->frameGeometry();
-            place.moveCenter(ownerWindow->frameGeometry().center());
-            if (const QScreen* screen = ownerWindow->screen()) {
-                const QRect room = screen->availableGeometry();
-                place.moveLeft(
-                    qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
-                place.moveTop(
-                    qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
-            }
-            form->move(place.topLeft());
-        }
+        placeOver(form, ownerWindow);
     }
     form->show();
     bringToFront(form);
@@ -75,19 +61,40 @@ QList<QWidget*> SecondaryForms::openForms() const
     return open;
 }
 
-void SecondaryForms::closeAll()
+bool SecondaryForms::closeAll()
 {
     // A form may open or close others as it closes (a report result closes its parameter form).
     while (!m_forms.isEmpty()) {
         QPointer<QWidget> form = m_forms.takeLast();
-        if (form && form->isVisible())
-            form->close();
+        if (form && form->isVisible() && !form->close()) {
+            if (form)
+                m_forms.append(form);
+            return false;
+        }
     }
+    return true;
 }
 
 void SecondaryForms::addSharedAction(QAction* action)
 {
     m_sharedActions.append(action);
+}
+
+void SecondaryForms::placeOver(QWidget* form, QWidget* owner)
+{
+    if (!owner || form->testAttribute(Qt::WA_Moved))
+        return;
+    QWidget* ownerWindow = owner->window();
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
+    QRect place = form->frameGeometry();
+    place.moveCenter(ownerWindow->frameGeometry().center());
+    if (const QScreen* screen = ownerWindow->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(qBound(room.left(), place.left(), qMax(room.left(), room.right() - place.width())));
+        place.moveTop(qBound(room.top(), place.top(), qMax(room.top(), room.bottom() - place.height())));
+    }
+    form->move(place.topLeft());
 }
 
 void SecondaryForms::bringToFront(QWidget* window)

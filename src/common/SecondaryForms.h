@@ -12,7 +12,7 @@ class QWidget;
 // Each form is a dialog window of its own, without a parent widget, so that disabling the owner leaves
 // the form usable. It is made transient for the owner (owned by it), so a window manager keeps it above
 // the owner: a click on the disabled owner does not bury it. It is deleted when it closes, and
-// closeAll() closes every form still open, discarding whatever was typed in it.
+// closeAll() closes every form still open.
 class SecondaryForms
 {
 public:
@@ -33,12 +33,17 @@ public:
     // The open forms, the oldest first.
     QList<QWidget*> openForms() const;
 
-    // Closes every open form, the most recently opened first.
-    void closeAll();
+    // Closes every open form, the most recently opened first. A form may refuse (it asks whether to
+    // discard its changes, and is told No): it and the forms opened before it stay open, and the answer
+    // is false.
+    bool closeAll();
 
     // Every form opened from here on also takes the action, so that its shortcut works while a form has
     // the keyboard: the owner is disabled then, and its own shortcuts are not heard.
     void addSharedAction(QAction* action);
+
+    // Moves a window that has not placed itself over the middle of owner's window, kept on its screen.
+    static void placeOver(QWidget* form, QWidget* owner);
 
     // Brings a window to the front and gives it the keyboard.
     static void bringToFront(QWidget* window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AccountDraft.h"
 #include "store/DataStore.h"
 
 #include <QDate>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -22,6 +24,9 @@ class Session
 {
 public:
     explicit Session(QString dataDirectory);
+    ~Session(); // drops the account draft
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     const QString& dataDirectory() const { return m_store.directory(); }
     const DataStore& store() const { return m_store; }
@@ -42,6 +47,12 @@ public:
     QDate today() const { return m_today.isValid() ? m_today : QDate::currentDate(); }
     void setToday(QDate day) { m_today = day; }
 
+    // The account form's unsaved entry across a lock; in memory only, never written anywhere.
+    void keepAccountDraft(AccountDraft draft);
+    std::optional<AccountDraft> takeAccountDraft(); // and no longer kept here
+    const AccountDraft* accountDraft() const { return m_accountDraft ? &*m_accountDraft : nullptr; }
+    void dropAccountDraft(); // its texts overwritten
+
     // The settings store for saved window placement; tests point it at a file of their own.
     std::unique_ptr<QSettings> settings() const;
     void setSettingsFile(QString path) { m_settingsFile = std::move(path); }
@@ -51,4 +62,5 @@ private:
     QDate m_today;
     QString m_settingsFile;
     QStringList m_helpFolders;
+    std::optional<AccountDraft> m_accountDraft;
 };

@@ -43,15 +43,8 @@ QDate dateOr(QStringView text, QDate fallback)
 // The blank checks, then the fields that the files cannot hold.
 std::optional<Outcome> refusal(bool adding, const AccountEntry& entry, const QString& record)
 {
-    if (entry.category.isEmpty() && entry.name.isEmpty())
-        return Outcome::refused(
-            {kTitleCategory, adding ? kAddBlankBoth : kEditBlankBoth}, QStringLiteral("AccountNameText"));
-    if (entry.category.isEmpty())
-        return Outcome::refused({kTitleCategory, adding ? kAddBlankCategory : kEditBlankCategory},
-            QStringLiteral("CategoryList"));
-    if (entry.name.isEmpty())
-        return Outcome::refused({kTitleCategory, adding ? kAddBlankAccount : kEditBlankAccount},
-            QStringLiteral("AccountNameText"));
+    if (auto blank = RefuseBlankNames(adding, entry))
+        return blank;
     return RefuseUnstorable(kTitleAccount,
         {
             {QObject::tr("account name"), entry.name, QStringLiteral("AccountNameText")},
@@ -66,6 +59,20 @@ std::optional<Outcome> refusal(bool adding, const AccountEntry& entry, const QSt
 }
 
 } // namespace
+
+std::optional<Outcome> RefuseBlankNames(bool adding, const AccountEntry& entry)
+{
+    if (entry.category.isEmpty() && entry.name.isEmpty())
+        return Outcome::refused(
+            {kTitleCategory, adding ? kAddBlankBoth : kEditBlankBoth}, QStringLiteral("AccountNameText"));
+    if (entry.category.isEmpty())
+        return Outcome::refused({kTitleCategory, adding ? kAddBlankCategory : kEditBlankCategory},
+            QStringLiteral("CategoryList"));
+    if (entry.name.isEmpty())
+        return Outcome::refused({kTitleCategory, adding ? kAddBlankAccount : kEditBlankAccount},
+            QStringLiteral("AccountNameText"));
+    return std::nullopt;
+}
 
 bool IsAddMode(const Session& session)
 {
@@ -145,6 +152,8 @@ QString AccountRecord(const Session& session, const AccountEntry& entry)
 
 Outcome AddAccount(const Session& session, const AccountEntry& entry)
 {
+    if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
+        return *refused;
     const QString record = AccountRecord(session, entry);
     if (const auto refused = refusal(true, entry, record))
         return *refused;
@@ -165,6 +174,8 @@ Outcome AddAccount(const Session& session, const AccountEntry& entry)
 Outcome ChangeAccount(
     const Session& session, const QString& category, const QString& accountName, const AccountEntry& entry)
 {
+    if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
+        return *refused;
     const QString record = AccountRecord(session, entry);
     if (const auto refused = refusal(false, entry, record))
         return *refused;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Session;
 
 // The entry mode of the add command; every other mode opens a stored account for editing.
@@ -53,6 +55,10 @@ struct AccountEntry
 
     AccountRow row() const { return {category, name, number, userId}; }
 };
+
+// The blank checks, in their order: category and account name both, category, account name. They come
+// before any other check of the entry, the form's own check of typed dates included.
+std::optional<Outcome> RefuseBlankNames(bool adding, const AccountEntry& entry);
 
 // The categories offered when adding: the user's own in file order, and the one preselected.
 struct CategoryChoice

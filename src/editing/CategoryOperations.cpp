@@ -27,6 +27,8 @@ Outcome AddCategory(const Session& session, const QString& name)
     if (name.isEmpty())
         return Outcome::refused({kTitle, kBlankCategoryName}, kNameBox);
     const QString& owner = session.SignedInUser.id;
+    if (auto refused = RefuseOwner(kTitle, owner))
+        return *refused;
     const QString record = JoinFields({owner, name});
     if (const auto refused
         = RefuseUnstorable(kTitle, {{QObject::tr("category name"), name, kNameBox}}, record))

@@ -32,6 +32,8 @@ Outcome DeleteCategory(const Session& session, const QString& name)
     if (name == QLatin1String(kRootCategory))
         return Outcome::refused(SelectCategoryMessage());
     const QString& owner = session.SignedInUser.id;
+    if (auto refused = RefuseOwner(kDeleteCategoryTitle, owner))
+        return *refused;
 
     // Both files change, or neither.
     const StoreResult written = session.store().RewriteDataFiles({
@@ -71,6 +73,8 @@ Question DeleteAccountQuestion(const QString& accountName)
 
 Outcome DeleteAccount(const Session& session, const QString& category, const QString& accountName)
 {
+    if (auto refused = RefuseOwner(kDeleteAccountTitle, session.SignedInUser.id))
+        return *refused;
     const AccountKey key {session.SignedInUser.id, category, accountName};
     const StoreResult written
         = session.store().RewriteDataFile(DataFile::Accounts, [&](const Record& record) {

@@ -7,6 +7,7 @@
 #include "editing/AccountOperations.h"
 #include "editing/DatePicker.h"
 #include "editing/PasswordGenerator.h"
+#include "store/DateText.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,6 +69,13 @@ QString notesText(const QPlainTextEdit* box)
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
+}
+
+// A date as the files would hold it; text that is not a date, as typed.
+QString dateValue(const DatePicker* picker)
+{
+    const QDate date = picker->date();
+    return date.isValid() ? DateToText(date) : picker->text();
 }
 
 } // namespace
@@ -203,7 +211,7 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     ui->setup(this);
     connect(ui->OkButton, &QPushButton::clicked, this, &frmPasswordDataEntry::save);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearEntry);
+    connect(ui->ClearAllButton, &QPushButton::clicked, this, &frmPasswordDataEntry::clearAll);
     connect(ui->PasswordText, &QLineEdit::textChanged, ui->Strength, &StrengthMeter::setPassword);
     connect(ui->GenerateButton, &QPushButton::clicked, this,
         [this] { ui->PasswordText->setText(GeneratePassword()); });
@@ -216,6 +224,7 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
         loadForAdding();
     else
         loadForEditing();
+    m_saved = values();
 }
 
 frmPasswordDataEntry::~frmPasswordDataEntry() = default;
@@ -261,15 +270,6 @@ void frmPasswordDataEntry::loadForEditing()
 
 void frmPasswordDataEntry::save()
 {
-    if (const auto refused
-        = refuseNonDate({{ui->AddedOnDate, "Effective Date"}, {ui->ExpiryDt, "Expiry Date"}})) {
-        m_messages.show(refused->message);
-        focusControl(this, refused->focus);
-        // Ready to be typed over.
-        if (auto* picker = findChild<QLineEdit*>(refused->focus))
-            picker->selectAll();
-        return;
-    }
     AccountEntry entry;
     entry.category = ui->CategoryList->currentText();
     entry.name = ui->AccountNameText->text();
@@ -280,6 +280,22 @@ void frmPasswordDataEntry::save()
     entry.expiry = ui->ExpiryDt->date();
     entry.url = ui->URLText->text();
     entry.notes = notesText(ui->NotesText);
+
+    // A blank name is reported before a date that is not one.
+    if (const auto blank = RefuseBlankNames(m_adding, entry)) {
+        m_messages.show(blank->message);
+        focusControl(this, blank->focus);
+        return;
+    }
+    if (const auto refused
+        = refuseNonDate({{ui->AddedOnDate, "Effective Date"}, {ui->ExpiryDt, "Expiry Date"}})) {
+        m_messages.show(refused->message);
+        focusControl(this, refused->focus);
+        // Ready to be typed over.
+        if (auto* picker = findChild<QLineEdit*>(refused->focus))
+            picker->selectAll();
+        return;
+    }
 
     const Outcome outcome = m_adding ? AddAccount(m_session, entry)
                                      : ChangeAccount(m_session, m_editCategory, m_editAccount, entry);
@@ -303,6 +319,7 @@ void frmPasswordDataEntry::save()
         // what was typed into it next would overwrite this account.
         ui->LastUpdatedDt->setDate(m_session.today());
     }
+    m_saved = values();
     ui->AccountNameText->setFocus(Qt::OtherFocusReason);
 }
 
@@ -319,6 +336,70 @@ void frmPasswordDataEntry::clearEntry()
     ui->ExpiryDt->setDate(today);
 }
 
+void frmPasswordDataEntry::clearAll()
+{
+    clearEntry();
+    m_saved = values();
+}
+
+AccountFormValues frmPasswordDataEntry::values() const
+{
+    return {ui->CategoryList->currentText(), ui->AccountNameText->text(), ui->AccountNoText->text(),
+        ui->UserIdText->text(), ui->PasswordText->text(), dateValue(ui->AddedOnDate), dateValue(ui->ExpiryDt),
+        dateValue(ui->LastUpdatedDt), ui->URLText->text(), notesText(ui->NotesText)};
+}
+
+void frmPasswordDataEntry::setValues(const AccountFormValues& values, bool withLastUpdated)
+{
+    ui->CategoryList->setEditText(values.category);
+    ui->AccountNameText->setText(values.name);
+    ui->AccountNoText->setText(values.number);
+    ui->UserIdText->setText(values.userId);
+    ui->PasswordText->setText(values.password);
+    ui->AddedOnDate->setText(values.effective);
+    ui->ExpiryDt->setText(values.expiry);
+    if (withLastUpdated)
+        ui->LastUpdatedDt->setText(values.lastUpdated);
+    ui->URLText->setText(values.url);
+    ui->NotesText->setPlainText(values.notes);
+}
+
+bool frmPasswordDataEntry::hasChanges() const
+{
+    return values() != m_saved;
+}
+
+void frmPasswordDataEntry::keepDraft()
+{
+    if (hasChanges()) {
+        AccountDraft draft;
+        draft.owner = m_session.SignedInUser.id;
+        draft.adding = m_adding;
+        draft.editCategory = m_editCategory;
+        draft.editAccount = m_editAccount;
+        draft.typed = values();
+        draft.saved = m_saved;
+        m_session.keepAccountDraft(std::move(draft));
+    }
+    m_closeWithoutAsking = true;
+}
+
+void frmPasswordDataEntry::restoreDraft(const AccountDraft& draft)
+{
+    const bool sameMode = draft.adding == m_adding;
+    setValues(draft.typed, sameMode);
+    // The question on closing compares with what the form held before the lock; in the other mode,
+    // with what it has just loaded.
+    if (sameMode)
+        m_saved = draft.saved;
+}
+
+void frmPasswordDataEntry::closeWithoutAsking()
+{
+    m_closeWithoutAsking = true;
+    close();
+}
+
 // The notes box keeps Enter for its new lines; the other boxes leave it, and Escape, to the form.
 void frmPasswordDataEntry::keyPressEvent(QKeyEvent* event)
 {
@@ -328,6 +409,13 @@ void frmPasswordDataEntry::keyPressEvent(QKeyEvent* event)
 
 void frmPasswordDataEntry::closeEvent(QCloseEvent* event)
 {
+    if (!m_closeWithoutAsking && hasChanges()
+        && m_messages.ask({QStringLiteral("Account"), tr("Discard the changes to this account?"),
+               Buttons::YesNo, Answer::No})
+            != Answer::Yes) {
+        event->ignore();
+        return;
+    }
     QWidget::closeEvent(event);
     emit closed();
 }

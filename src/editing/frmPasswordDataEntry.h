@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AccountDraft.h"
 #include "editing/AccountOperations.h"
 
 #include <QWidget>
@@ -12,12 +13,27 @@ class Session;
 // Adds accounts (Session::EntryMode "Add_Accounts") or changes the one opened from the main window's
 // list (any other mode; Session::SelectedCategory and SelectedAccount name it). Adding clears the entry
 // after each save; changing keeps showing the account as saved, tied to the same row.
+//
+// Closing it while it holds changes (any box that differs from what it held after its load, its last
+// save or Clear All) asks first whether to discard them; No keeps it open as it was.
 class frmPasswordDataEntry : public QWidget
 {
     Q_OBJECT
 public:
     frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent = nullptr);
     ~frmPasswordDataEntry() override;
+
+    // True when some box differs from what the form held after its load, its last save or Clear All.
+    bool hasChanges() const;
+
+    // For a lock: its changes, if any, go to the session's account draft, and the form closes next
+    // without asking.
+    void keepDraft();
+    // Shows the typed values of a draft kept by keepDraft(). A draft of an edit opened in add mode (its
+    // account is gone) brings the typed values only.
+    void restoreDraft(const AccountDraft& draft);
+    // Closes without asking, dropping what was typed.
+    void closeWithoutAsking();
 
 signals:
     // What was saved: the main list shows entry.row() and searches the URL and notes too.
@@ -34,6 +50,9 @@ private:
     void loadForEditing();
     void save();
     void clearEntry();
+    void clearAll();
+    AccountFormValues values() const;
+    void setValues(const AccountFormValues& values, bool withLastUpdated);
 
     struct Ui;
     std::unique_ptr<Ui> ui;
@@ -43,4 +62,6 @@ private:
     // The account being edited, by category and account name; follows the names of each save.
     QString m_editCategory;
     QString m_editAccount;
+    AccountFormValues m_saved; // what the form held after its load, its last save or Clear All
+    bool m_closeWithoutAsking = false;
 };

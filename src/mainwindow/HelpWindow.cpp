@@ -2,6 +2,7 @@
 
 #include "common/FormSupport.h"
 #include "common/Message.h"
+#include "common/Session.h"
 #include "mainwindow/ChmArchive.h"
 #include "mainwindow/ProgramIcons.h"
 
@@ -121,9 +122,10 @@ void HelpWindow::showContents()
     m_browser->setSource(HelpBrowser::pageUrl(m_archive->defaultTopic()));
 }
 
-std::unique_ptr<ChmArchive> OpenHelpFile(const QStringList& folders, MessageService& messages)
+HelpWindow* OpenHelpWindow(const Session& session, MessageService& messages)
 {
     const QString title = QStringLiteral("Help");
+    const QStringList folders = session.helpFolders();
     QString path;
     for (const QString& folder : folders) {
         path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
@@ -147,5 +149,5 @@ std::unique_ptr<ChmArchive> OpenHelpFile(const QStringList& folders, MessageServ
                 .arg(QDir::toNativeSeparators(path))});
         return nullptr;
     }
-    return archive;
+    return new HelpWindow(std::move(archive));
 }

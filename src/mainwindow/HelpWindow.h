@@ -8,13 +8,10 @@
 class ChmArchive;
 class MessageService;
 class QPushButton;
+class Session;
 
-// The help file, looked for in the data directory.
+// The help file, looked for in the session's help folders (the data directory first).
 inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
-
-// Opens the help file from the first of folders that holds it; when none does, or it cannot be read,
-// says so through messages and returns nothing.
-std::unique_ptr<ChmArchive> OpenHelpFile(const QStringList& folders, MessageService& messages);
 
 // Shows the pages of a compiled help file; links, pictures and style sheets come from the archive.
 class HelpBrowser : public QTextBrowser
@@ -50,3 +47,7 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
 };
+
+// A help window over the help file found first in the session's help folders, not yet shown; null after
+// a message saying why, when there is none or it cannot be read.
+HelpWindow* OpenHelpWindow(const Session& session, MessageService& messages);

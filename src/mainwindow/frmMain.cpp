@@ -1,6 +1,9 @@
 #include "mainwindow/frmMain.h"
 
 #include "backup/BackupCommands.h"
+#include "backup/frmImportPassword.h"
+#include "backup/CsvExport.h"
+#include "backup/frmImportCsv.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
@@ -91,7 +94,10 @@ void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)
 
 frmMain::~frmMain()
 {
-    // The forms tell this window when they close; they must do so while it is whole.
+    // The forms tell this window when they close; they must do so while it is whole, and without a
+    // question now.
+    if (auto* entry = accountEntryForm())
+        entry->closeWithoutAsking();
     m_forms.closeAll();
 }
 
@@ -174,6 +180,12 @@ void frmMain::buildMenus()
         &frmMain::exportData);
     connect(addMenuItem(file, "mnuFileImport", tr("&Restore/Import")), &QAction::triggered, this,
         &frmMain::importData);
+    connect(addMenuItem(file, "mnuFileImportCsv", tr("Import &CSV...")), &QAction::triggered, this, [this] {
+        if (frmImportCsv* form = OpenImportCsv(m_session, m_messages, *m_files, m_forms))
+            connect(form, &frmImportCsv::imported, this, &frmMain::rebuildTreeAndList);
+    });
+    connect(addMenuItem(file, "mnuFileExportCsv", tr("Export C&SV...")), &QAction::triggered, this,
+        [this] { RunExportCsv(m_session, m_messages, *m_files); });
     connect(addMenuItem(file, "mnuFileClose", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* accounts = addMenu(bar, "mnuAccounts", tr("&Accounts"));
@@ -375,7 +387,11 @@ void frmMain::saveSettings()
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    closeOtherForms();
+    // The account form asks before it lets unsaved changes go; kept, they keep this window open too.
+    if (!closeOtherForms()) {
+        event->ignore();
+        return;
+    }
     saveSettings();
     event->accept();
 }
@@ -385,19 +401,60 @@ void frmMain::lock()
     // A copied password must not outlive the vault on screen.
     m_clipboard.clearNow();
     emit locking();
+    // What was typed in the account form waits for the same user's next sign-in; a lock never asks.
+    if (auto* entry = accountEntryForm())
+        entry->keepDraft();
     close();
     emit locked();
 }
 
-void frmMain::closeOtherForms()
+frmPasswordDataEntry* frmMain::accountEntryForm() const
 {
-    m_forms.closeAll();
+    return qobject_cast<frmPasswordDataEntry*>(m_forms.find(QStringLiteral("frmPasswordDataEntry")));
+}
+
+void frmMain::resumeAccountDraft()
+{
+    std::optional<AccountDraft> draft = m_session.takeAccountDraft();
+    if (!draft)
+        return;
+    if (draft->owner != m_session.SignedInUser.id) {
+        draft->wipe();
+        return;
+    }
+    // An edit opens the account again from its row, found by its key, so that a save updates the row.
+    int row = -1;
+    for (int i = 0; !draft->adding && row < 0 && i < lvListView->accounts()->rowCount(); ++i) {
+        const AccountRow account = lvListView->accounts()->account(i);
+        if (account.category == draft->editCategory && account.name == draft->editAccount)
+            row = i;
+    }
+    if (row >= 0)
+        editAccount(row);
+    else
+        addAccount();
+    if (auto* entry = accountEntryForm())
+        entry->restoreDraft(*draft);
+    if (!draft->adding && row < 0)
+        m_messages.inform({tr("Account"),
+            tr("The account \"%1\" in the category \"%2\" that you were changing is no longer there. "
+               "What you typed is shown as a new account: OK adds it, Close lets it go.")
+                .arg(draft->editAccount, draft->editCategory),
+            MessageIcon::Warning});
+    draft->wipe();
+}
+
+bool frmMain::closeOtherForms()
+{
+    if (!m_forms.closeAll())
+        return false;
     // Forms opened beside the sign-in screen (new user, delete user) end with the program too.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
         if (window != this && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
             window->close();
     }
+    return true;
 }
 
 // --- layout ----------------------------------------------------------------------------------
@@ -546,12 +603,12 @@ void frmMain::deleteAccount()
 
 void frmMain::showHelp()
 {
-    std::unique_ptr<ChmArchive> archive = OpenHelpFile(m_session.helpFolders(), m_messages);
-    if (!archive)
+    HelpWindow* help = OpenHelpWindow(m_session, m_messages);
+    if (!help)
         return;
     if (m_help)
         m_help->close();
-    m_help = new HelpWindow(std::move(archive));
+    m_help = help;
     m_forms.open(m_help);
 }
 
@@ -569,7 +626,8 @@ void frmMain::exportData()
 
 void frmMain::importData()
 {
-    if (RunImport(m_session, m_messages, *m_files))
+    ImportPasswordDialog passwords;
+    if (RunImport(m_session, m_messages, *m_files, passwords))
         rebuildTreeAndList();
 }
 

@@ -24,6 +24,7 @@ class QToolBar;
 class QUrl;
 class SearchBox;
 class Session;
+class frmPasswordDataEntry;
 class frmPasswordHealth;
 
 // The explorer-style main window: category tree, account list, menus and toolbar.
@@ -63,11 +64,15 @@ public:
     // own); false when it could not be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
-    // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first,
-    // discarding what was typed in them; the window settings saved), but for the sign-in screen to
-    // follow, not for the end of the program. Not while a modal dialog runs inside one of the window's
-    // commands: that command must have returned first.
+    // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first;
+    // the window settings saved), but for the sign-in screen to follow, not for the end of the program.
+    // Unsaved changes in the account form are kept in the session's account draft, without a question. Not
+    // while a modal dialog runs inside one of the window's commands: that command must have returned first.
     void lock();
+
+    // Opens the account form again with the draft that a lock kept, when it is the signed-in user's;
+    // an edit tied again to its account, or, when that is gone, as a new account with a message.
+    void resumeAccountDraft();
 
 signals:
     // A lock has begun and the window is still whole: what the vault left outside its windows (a
@@ -99,7 +104,8 @@ private:
     void restorePlacement();
     void fitFrame();
     void saveSettings();
-    void closeOtherForms();
+    bool closeOtherForms(); // false when a form kept its changes and stays open
+    frmPasswordDataEntry* accountEntryForm() const; // null while none is open
 
     void listNode(const QString& name);
     void dropCategory(const QString& name); // deleted: its accounts are listed and found no more

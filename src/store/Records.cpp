@@ -18,8 +18,15 @@ QList<QStringView> SplitFields(QStringView record, qsizetype count)
     return fields;
 }
 
+bool CanOwnRecords(QStringView id)
+{
+    return !id.contains(kFieldEnd);
+}
+
 QList<QStringView> OwnedFields(QStringView record, QStringView owner, qsizetype count)
 {
+    if (!CanOwnRecords(owner))
+        return {};
     if (record.size() <= owner.size() || record[owner.size()] != kFieldEnd || !record.startsWith(owner))
         return {};
     return SplitFields(record, count);

@@ -32,9 +32,14 @@ enum : int {
 // The first count fields of a record, or an empty list when it holds fewer than count of them.
 QList<QStringView> SplitFields(QStringView record, qsizetype count);
 
+// Whether id can own records. A record's owner is its text before the first "~", so an id holding "~"
+// owns no record: taken as an owner it would match the records of the user its first part names.
+bool CanOwnRecords(QStringView id);
+
 // The first count fields of a record whose first field (the owner of a category or account, the id of
 // a user) is exactly owner, letter case significant; an empty list for anyone else's record or one too
-// damaged to hold count fields. Records of other owners are passed over before they are split.
+// damaged to hold count fields, and for every record when owner cannot own records. Records of other
+// owners are passed over before they are split.
 QList<QStringView> OwnedFields(QStringView record, QStringView owner, qsizetype count);
 
 // Joins fields into record text, each followed by "~".

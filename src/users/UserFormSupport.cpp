@@ -5,12 +5,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionFocusRect>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -120,4 +122,76 @@ QHBoxLayout* okCancelButtons(QWidget* form, QPushButton** ok, QPushButton** canc
     buttons->addWidget(*ok);
     buttons->addWidget(*cancel);
     return buttons;
+}
+
+UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(layout.objectName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(layout.title);
+
+    QGridLayout* grid = labelledBoxes(this, layout.rows, &m_boxes);
+    QHBoxLayout* buttons = okCancelButtons(this, &m_ok, &m_cancel);
+
+    auto* column = new QVBoxLayout(this);
+    const int margin = TwipsToPixels(240, this);
+    column->setContentsMargins(margin, margin, margin, margin);
+    const bool centred = !layout.cautionAbove.isEmpty();
+    for (const auto& [name, text] : layout.cautionAbove) {
+        auto* caution = new QLabel(text, this);
+        caution->setObjectName(name);
+        column->addWidget(caution);
+    }
+    if (centred) {
+        column->addSpacing(TwipsToPixels(240, this));
+        auto* boxRow = new QHBoxLayout;
+        boxRow->addStretch();
+        boxRow->addLayout(grid);
+        boxRow->addStretch();
+        column->addLayout(boxRow);
+        buttons->addStretch();
+    } else {
+        column->addLayout(grid);
+    }
+    column->addSpacing(TwipsToPixels(120, this));
+    column->addLayout(buttons);
+    if (const auto& [name, text] = layout.cautionBelow; !text.isEmpty()) {
+        auto* caution = new QLabel(text, this);
+        caution->setObjectName(name);
+        caution->setWordWrap(true);
+        column->addSpacing(TwipsToPixels(120, this));
+        column->addWidget(caution);
+    } else {
+        // Without wrapped text the rows decide the size, and the form keeps it.
+        column->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+    QWidget* previous = nullptr;
+    for (QWidget* next :
+        QList<QWidget*>(m_boxes.cbegin(), m_boxes.cend()) + QList<QWidget*> {m_ok, m_cancel}) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+    if (!m_boxes.isEmpty())
+        m_boxes.front()->setFocus();
+
+    connect(m_ok, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
+    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+UserForm::~UserForm() = default;
+
+void UserForm::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void UserForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressFormButton(event, m_ok, m_cancel))
+        QWidget::keyPressEvent(event);
 }

@@ -2,7 +2,11 @@
 
 #include <QLabel>
 #include <QList>
+#include <QWidget>
 
+#include <utility>
+
+class QCloseEvent;
 class QGridLayout;
 class QHBoxLayout;
 class QKeyEvent;
@@ -41,3 +45,44 @@ QGridLayout* labelledBoxes(QWidget* form, const QList<LabelledBox>& rows, QList<
 
 // The "&Ok" (default) and "&Cancel" buttons cmdOk and cmdCancel, in one row.
 QHBoxLayout* okCancelButtons(QWidget* form, QPushButton** ok, QPushButton** cancel);
+
+// What sets one user form apart from the others.
+struct UserFormLayout
+{
+    QString objectName;
+    QString title;
+    QList<LabelledBox> rows;
+    // Caution lines above the boxes, one label each (object name, text); the boxes and buttons are
+    // centred under them.
+    QList<std::pair<QString, QString>> cautionAbove = {};
+    // A caution under the buttons (object name, text), wrapped to the form's width.
+    std::pair<QString, QString> cautionBelow = {};
+};
+
+// The frame the user forms share: a window of its own, deleted when it closes; the labelled boxes
+// in tab order, then "&Ok" (the default, pressed by Enter) and "&Cancel" (pressed by Escape, closes the
+// form); the keyboard in the first box. closed() is emitted however the form closes.
+class UserForm : public QWidget
+{
+    Q_OBJECT
+public:
+    UserForm(const UserFormLayout& layout, QWidget* parent);
+    ~UserForm() override;
+
+signals:
+    void closed();
+
+protected:
+    // The box of that row of the layout.
+    QLineEdit* box(int row) const { return m_boxes.at(row); }
+    // A click on cmdOk (or Enter).
+    virtual void cmdOk_Click() = 0;
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QList<QLineEdit*> m_boxes;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};

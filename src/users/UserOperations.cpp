@@ -230,6 +230,9 @@ Question DeleteUserQuestion(const QString& userId)
 Outcome DeleteUser(const DataStore& store, const QString& userId)
 {
     const QString& title = UserTitles::DeleteUser;
+    // An id holding "~" owns no line: taken as an owner it would drop another user's lines.
+    if (!CanOwnRecords(userId))
+        return refuse(title, kDeleteInvalid, kUserIdBox);
     // A line belongs to the user by its first field alone, so short and damaged lines of the user go too.
     const RewriteDecision dropOwned = [&userId](const Record& record) {
         return OwnedFields(record.text, userId, 1).isEmpty() ? RewriteAction::keep() : RewriteAction::drop();

@@ -1,29 +1,21 @@
 #pragma once
 
-#include <QWidget>
-
-#include <memory>
+#include "users/UserFormSupport.h"
 
 class MessageService;
 class Session;
 
 // Removes a user with all the user's categories and accounts, on the user's own credentials.
 // Opened beside the sign-in screen.
-class frmDeleteUser : public QWidget
+class frmDeleteUser : public UserForm
 {
     Q_OBJECT
 public:
     frmDeleteUser(Session& session, MessageService& messages, QWidget* parent = nullptr);
-    ~frmDeleteUser() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void cmdOk_Click();
+    void cmdOk_Click() override;
 
-    struct Ui;
-    std::unique_ptr<Ui> ui;
     Session& m_session;
     MessageService& m_messages;
 };

@@ -9,6 +9,7 @@
 #include "users/frmDeleteUser.h"
 #include "users/frmNewUser.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -132,6 +133,13 @@ frmLogin1::frmLogin1(Session& session, MessageService& messages, QWidget* parent
     setTabOrder(ui->lblRegUser, ui->lblDeleteUser);
     ui->UserIdText->setFocus();
 
+    auto* help = new QAction(tr("Help"), this);
+    help->setObjectName(QStringLiteral("actHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
+    connect(help, &QAction::triggered, this, &frmLogin1::helpRequested);
+
     connect(ui->cmdSignIn, &QPushButton::clicked, this, &frmLogin1::cmdSignIn_Click);
     connect(ui->lblNewUser, &ClickableLabel::clicked, this, &frmLogin1::lblNewUser_Click);
     connect(ui->lblRegUser, &ClickableLabel::clicked, this, &frmLogin1::lblRegUser_Click);
@@ -174,12 +182,14 @@ void frmLogin1::lblRegUser_Click()
     m_messages.show(ListUsers(m_session.store()).message);
 }
 
-// The registration and deletion forms open beside the sign-in screen without blocking it; they are
-// its children so that they go when it goes. Each opens once: a second click brings it to the front.
+// The registration and deletion forms open over the middle of the sign-in screen without blocking it;
+// they are its children so that they go when it goes. Each opens once: a second click brings it to the
+// front.
 void frmLogin1::lblNewUser_Click()
 {
     if (!m_newUser || !m_newUser->isVisible()) {
         m_newUser = new frmNewUser(m_session, m_messages, this);
+        SecondaryForms::placeOver(m_newUser, this);
         m_newUser->show();
     }
     SecondaryForms::bringToFront(m_newUser);
@@ -189,6 +199,7 @@ void frmLogin1::lblDeleteUser_Click()
 {
     if (!m_deleteUser || !m_deleteUser->isVisible()) {
         m_deleteUser = new frmDeleteUser(m_session, m_messages, this);
+        SecondaryForms::placeOver(m_deleteUser, this);
         m_deleteUser->show();
     }
     SecondaryForms::bringToFront(m_deleteUser);

@@ -24,6 +24,8 @@ public:
 signals:
     // Session::SignedInUser is set and the screen has closed itself.
     void signedIn();
+    // F1: the help window is wanted.
+    void helpRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QWidget>
-
-#include <memory>
+#include "users/UserFormSupport.h"
 
 class MessageService;
 class Session;
 
 // Registers a user with the default categories. Opened beside the sign-in screen.
-class frmNewUser : public QWidget
+class frmNewUser : public UserForm
 {
     Q_OBJECT
 public:
     frmNewUser(Session& session, MessageService& messages, QWidget* parent = nullptr);
-    ~frmNewUser() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void cmdOk_Click();
+    void cmdOk_Click() override;
 
-    struct Ui;
-    std::unique_ptr<Ui> ui;
     Session& m_session;
     MessageService& m_messages;
 };

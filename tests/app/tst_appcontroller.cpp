@@ -5,6 +5,7 @@
 #include "common/MessageBoxService.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "editing/AccountOperations.h"
 #include "mainwindow/frmMain.h"
 #include "store/DataStore.h"
 #include "store/Records.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
@@ -247,12 +249,21 @@ private slots:
     void programEnds_data();
     void programEnds();
 
+    void closingTheAccountForm_data();
+    void closingTheAccountForm();
+    void lockKeepsTheAccountDraft_data();
+    void lockKeepsTheAccountDraft();
+    void draftOfAnAccountGoneMeanwhile();
+
     void idleLock();
     void inputPutsTheIdleLockOff();
     void idleLockDismissesAnOpenQuestion_data();
     void idleLockDismissesAnOpenQuestion();
     void lockMinutesFromTheSettings_data();
     void lockMinutesFromTheSettings();
+
+    void helpFromTheSignInScreen_data();
+    void helpFromTheSignInScreen();
 };
 
 void tst_AppController::cleanup()
@@ -325,24 +336,30 @@ void tst_AppController::lockFromEachOpenForm()
     QCOMPARE(finished.size(), 0);
     QVERIFY(!app.idleWatcher().isRunning());
 
-    // Saved as a close saves; what was typed in the forms was dropped.
+    // Saved as a close saves, without a question; what was typed in the forms was not written. The
+    // account form's changes wait for the next sign-in; what was typed in the others was dropped.
     QCOMPARE(f.saved(QStringLiteral("MainWidth")), width);
     QCOMPARE(f.saved(QStringLiteral("ViewMode")), QStringLiteral("3"));
     QCOMPARE(f.bytes(DataFile::Accounts), accounts);
     QCOMPARE(f.bytes(DataFile::Categories), categories);
     QCOMPARE(f.bytes(DataFile::Users), users);
     QCOMPARE(f.messages.shown, QList<Message> {});
+    QVERIFY(f.messages.asked.isEmpty());
 
     // A fresh main window for the next sign-in, which takes the password typed before.
     signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
     frmMain* again = app.mainWindow();
-    QVERIFY(again->isEnabled());
-    QVERIFY(again->secondaryForms().openForms().isEmpty());
+    const bool accountForm = form.endsWith(QLatin1String(" account"));
+    QCOMPARE(again->isEnabled(), !accountForm);
+    QCOMPARE(again->secondaryForms().openForms().size(), accountForm ? 1 : 0);
     QCOMPARE(accountRows(again), 1);
     QCOMPARE(categoryNodes(again), 1);
     QCOMPARE(f.session.SignedInUser.id, QStringLiteral("alice"));
     QVERIFY(app.idleWatcher().isRunning());
-    QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
+    QStringList windows {QStringLiteral("frmMain")};
+    if (accountForm)
+        windows.append(QStringLiteral("frmPasswordDataEntry"));
+    QCOMPARE(openWindows(), windows);
     QCOMPARE(finished.size(), 0);
 }
 
@@ -468,6 +485,232 @@ void tst_AppController::programEnds()
     QVERIFY(openWindows().isEmpty());
 }
 
+void tst_AppController::closingTheAccountForm_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("yes"); // the answer to the question
+    const char* hows[] = {"Close button", "Escape", "window close", "main window close"};
+    for (const char* how : hows) {
+        QTest::addRow("%s, unchanged", how) << "edit account" << how << false << false;
+        QTest::addRow("%s, changed, Yes", how) << "add account" << how << true << true;
+        QTest::addRow("%s, changed, No", how) << "edit account" << how << true << false;
+    }
+    QTest::newRow("Escape, added, changed, No") << "add account"
+                                                << "Escape" << true << false;
+    QTest::newRow("main window close, added, unchanged") << "add account"
+                                                         << "main window close" << false << false;
+}
+
+void tst_AppController::closingTheAccountForm()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, how);
+    QFETCH(bool, changed);
+    QFETCH(bool, yes);
+    Fixture f;
+    AppController app(f.session, f.messages);
+    QSignalSpy finished(&app, &AppController::finished);
+    app.start();
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    QPointer<frmMain> main = app.mainWindow();
+    const QByteArray accounts = f.bytes(DataFile::Accounts);
+    QPointer<QWidget> entry;
+    if (changed) {
+        entry = openForm(main, form);
+    } else if (form == QLatin1String("add account")) {
+        trigger(main, "mnuAccountsAddAccount");
+        entry = openWindow(QStringLiteral("frmPasswordDataEntry"));
+    } else {
+        openFirstAccount(main);
+        entry = openWindow(QStringLiteral("frmPasswordDataEntry"));
+    }
+    QVERIFY(entry);
+    const QString name = child<QLineEdit>(entry, "AccountNameText")->text();
+    const QString password = child<QLineEdit>(entry, "PasswordText")->text();
+    f.messages.answers = {yes ? Answer::Yes : Answer::No};
+
+    if (how == QLatin1String("Close button"))
+        QTest::mouseClick(child(entry, "CancelButton"), Qt::LeftButton);
+    else if (how == QLatin1String("Escape"))
+        QTest::keyClick(child(entry, "UserIdText"), Qt::Key_Escape);
+    else if (how == QLatin1String("window close"))
+        entry->close();
+    else
+        main->close();
+
+    const bool closes = !changed || yes;
+    QCOMPARE(f.messages.asked.size(), changed ? 1 : 0);
+    if (changed) {
+        const Question& asked = f.messages.asked[0];
+        QCOMPARE(asked.title, QStringLiteral("Account"));
+        QCOMPARE(asked.text, QStringLiteral("Discard the changes to this account?"));
+        QCOMPARE(asked.buttons, Buttons::YesNo);
+        QCOMPARE(asked.defaultAnswer, Answer::No);
+    }
+    QCOMPARE(entry && entry->isVisible(), !closes);
+    if (!closes) {
+        // Kept as it was, and the main window waits for it.
+        QCOMPARE(child<QLineEdit>(entry, "AccountNameText")->text(), name);
+        QCOMPARE(child<QLineEdit>(entry, "PasswordText")->text(), password);
+        QVERIFY(main && main->isVisible() && !main->isEnabled());
+        QCOMPARE(finished.size(), 0);
+    } else if (how == QLatin1String("main window close")) {
+        deleteClosedWindows();
+        QVERIFY(!main);
+        QCOMPARE(finished.size(), 1);
+    } else {
+        QVERIFY(main->isVisible() && main->isEnabled());
+    }
+    QCOMPARE(f.bytes(DataFile::Accounts), accounts);
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(!f.session.accountDraft());
+}
+
+void tst_AppController::lockKeepsTheAccountDraft_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("idle"); // locked by the idle timer, else by Ctrl+L
+    QTest::addColumn<QString>("next"); // who signs in after the lock
+    QTest::newRow("add, Ctrl+L, same user") << "add account" << false << "alice";
+    QTest::newRow("add, idle, same user") << "add account" << true << "alice";
+    QTest::newRow("edit, Ctrl+L, same user") << "edit account" << false << "alice";
+    QTest::newRow("edit, idle, same user") << "edit account" << true << "alice";
+    QTest::newRow("add, Ctrl+L, other user") << "add account" << false << "bob";
+    QTest::newRow("edit, idle, other user") << "edit account" << true << "bob";
+}
+
+void tst_AppController::lockKeepsTheAccountDraft()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, idle);
+    QFETCH(QString, next);
+    Fixture f;
+    AppController app(f.session, f.messages);
+    app.start();
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    const bool adding = form == QLatin1String("add account");
+    QPointer<QWidget> entry = openForm(app.mainWindow(), form);
+    // More than the helper types: a category, a number, notes and a typed date.
+    if (adding)
+        QTest::keyClicks(child(entry, "CategoryList"), QStringLiteral("Office"));
+    child<QLineEdit>(entry, "AccountNoText")->setText(QStringLiteral("8"));
+    child<QPlainTextEdit>(entry, "NotesText")->setPlainText(QStringLiteral("first\nsecond"));
+    auto* expiry = child<QLineEdit>(entry, "ExpiryDt");
+    expiry->setText(QStringLiteral("7/4/2031"));
+    const QStringList boxes {QStringLiteral("AccountNameText"), QStringLiteral("CategoryList"),
+        QStringLiteral("AccountNoText"), QStringLiteral("UserIdText"), QStringLiteral("PasswordText"),
+        QStringLiteral("AddedOnDate"), QStringLiteral("ExpiryDt"), QStringLiteral("LastUpdatedDt"),
+        QStringLiteral("URLText")};
+    const auto texts = [&](QWidget* window) {
+        QStringList shown;
+        for (const QString& box : boxes) {
+            QWidget* control = window->findChild<QWidget*>(box);
+            if (auto* line = qobject_cast<QLineEdit*>(control))
+                shown << line->text();
+            else
+                shown << control->property("currentText").toString();
+        }
+        return shown << window->findChild<QPlainTextEdit*>(QStringLiteral("NotesText"))->toPlainText();
+    };
+    const QStringList typed = texts(entry);
+    const QByteArray accounts = f.bytes(DataFile::Accounts);
+
+    // The quiet time is up, as the watcher says it (its timing has a test of its own).
+    if (idle)
+        emit const_cast<IdleWatcher&>(app.idleWatcher()).idleTimeout();
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(app.signInScreen());
+    deleteClosedWindows();
+    QVERIFY(!entry);
+    QCOMPARE(openWindows(), QStringList {QStringLiteral("frmLogin1")});
+    // A lock neither asks nor writes.
+    QVERIFY(f.messages.asked.isEmpty());
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.bytes(DataFile::Accounts), accounts);
+
+    signIn(app, next, next == QLatin1String("bob") ? QStringLiteral("hunter2") : QStringLiteral("secret"));
+    if (next != QLatin1String("alice")) {
+        // Another user's sign-in drops the draft: not for bob, nor for alice after him.
+        QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
+        QVERIFY(!f.session.accountDraft());
+        trigger(app.mainWindow(), "mnuSystemLock");
+        signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+        QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
+        return;
+    }
+
+    // The same user gets the form back as it was, in its mode, and still with its changes.
+    frmMain* main = app.mainWindow();
+    QCOMPARE(
+        openWindows(), (QStringList {QStringLiteral("frmMain"), QStringLiteral("frmPasswordDataEntry")}));
+    entry = openWindow(QStringLiteral("frmPasswordDataEntry"));
+    QVERIFY(!main->isEnabled());
+    QVERIFY(!f.session.accountDraft());
+    QCOMPARE(texts(entry), typed);
+    QCOMPARE(child(entry, "ClearAllButton")->isEnabled(), adding);
+    QVERIFY(f.messages.shown.isEmpty());
+    entry->close();
+    QCOMPARE(f.messages.asked.size(), 1); // answered No
+    QVERIFY(entry->isVisible());
+
+    // An edit is tied again to its account: OK changes it, and its row, rather than adding one.
+    QTest::mouseClick(child(entry, "OkButton"), Qt::LeftButton);
+    const QStringList records = [&] {
+        QStringList out;
+        f.session.store().ReadRecords(DataFile::Accounts, [&](const Record& r) { out << r.text; });
+        return out;
+    }();
+    const QString account = adding ? records.value(1) : records.value(0);
+    QCOMPARE(records.size(), adding ? 2 : 1);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].text, adding ? QString::fromLatin1(kAccountAdded) : kAccountChanged);
+    const QStringList fields = account.split(u'~');
+    QCOMPARE(fields.value(2), adding ? QStringLiteral("Typed, not saved") : QStringLiteral("Mail"));
+    QCOMPARE(fields.value(3), QStringLiteral("8"));
+    QCOMPARE(fields.value(7), QStringLiteral("7/4/2031"));
+    QCOMPARE(fields.value(10), QStringLiteral("first\nsecond"));
+    QCOMPARE(accountRows(main), adding ? 2 : 1);
+    const QAbstractItemModel* list = view(main, "lvListView")->model();
+    QStringList numbers;
+    for (int row = 0; row < list->rowCount(); ++row)
+        numbers << list->index(row, 2).data().toString();
+    QCOMPARE(numbers, adding ? (QStringList {QStringLiteral("7"), QStringLiteral("8")}) : QStringList {"8"});
+}
+
+void tst_AppController::draftOfAnAccountGoneMeanwhile()
+{
+    Fixture f;
+    AppController app(f.session, f.messages);
+    app.start();
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    QWidget* entry = openForm(app.mainWindow(), QStringLiteral("edit account"));
+    trigger(app.mainWindow(), "mnuSystemLock");
+    deleteClosedWindows();
+    QVERIFY(QFile::remove(f.session.store().path(DataFile::Accounts)));
+
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    entry = openWindow(QStringLiteral("frmPasswordDataEntry"));
+    QVERIFY(entry);
+    // Offered as a new account, with what was typed, and the user told why.
+    QVERIFY(child(entry, "ClearAllButton")->isEnabled());
+    QCOMPARE(child<QLineEdit>(entry, "AccountNameText")->text(), QStringLiteral("Mail"));
+    QCOMPARE(child<QLineEdit>(entry, "PasswordText")->text(), QStringLiteral("changed, not saved"));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown[0].title, QStringLiteral("Account"));
+    QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("\"Mail\"")));
+    QVERIFY(!QFile::exists(f.session.store().path(DataFile::Accounts)));
+
+    QTest::mouseClick(child(entry, "OkButton"), Qt::LeftButton);
+    QCOMPARE(f.messages.shown.last().text, QString::fromLatin1(kAccountAdded));
+    QStringList records;
+    f.session.store().ReadRecords(DataFile::Accounts, [&](const Record& r) { records << r.text; });
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].section(u'~', 0, 5), QStringLiteral("alice~Office~Mail~7~al~changed, not saved"));
+}
+
 void tst_AppController::idleLock()
 {
     Fixture f;
@@ -589,6 +832,53 @@ void tst_AppController::lockMinutesFromTheSettings()
     f.setSetting(QStringLiteral("LockMinutes"), QStringLiteral("3"));
     signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
     QCOMPARE(app.idleWatcher().timeout(), std::chrono::milliseconds(3min));
+}
+
+// F1 on the sign-in screen opens the main window's help, once, over the sign-in screen; it goes when the
+// sign-in does. Without a help file, a message says so.
+void tst_AppController::helpFromTheSignInScreen_data()
+{
+    QTest::addColumn<bool>("helpFile");
+    QTest::addColumn<QString>("focus"); // where the keyboard is when F1 is pressed
+    QTest::newRow("user id box") << true << "UserIdText";
+    QTest::newRow("password box") << true << "PasswordText";
+    QTest::newRow("no help file") << false << "UserIdText";
+}
+
+void tst_AppController::helpFromTheSignInScreen()
+{
+    QFETCH(bool, helpFile);
+    QFETCH(QString, focus);
+    Fixture f;
+    if (helpFile)
+        QVERIFY(f.withHelpFile());
+    AppController app(f.session, f.messages);
+    app.start();
+    frmLogin1* login = app.signInScreen();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    QWidget* box = login->findChild<QWidget*>(focus);
+    box->setFocus();
+
+    QTest::keyClick(box, Qt::Key_F1);
+    QTest::keyClick(box, Qt::Key_F1); // a second F1 brings the same window forward
+
+    if (!helpFile) {
+        QCOMPARE(f.messages.shown.size(), 2);
+        QCOMPARE(f.messages.shown[0].title, QStringLiteral("Help"));
+        QVERIFY(f.messages.shown[0].text.contains(QLatin1String(kHelpFileName)));
+        QCOMPARE(openWindows(), QStringList {QStringLiteral("frmLogin1")});
+        return;
+    }
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(openWindows(), (QStringList {QStringLiteral("frmHelp"), QStringLiteral("frmLogin1")}));
+    QWidget* help = openWindow(QStringLiteral("frmHelp"));
+    QVERIFY(help->windowHandle() && help->windowHandle()->transientParent() == login->windowHandle());
+    QPointer<QWidget> guard(help);
+
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    deleteClosedWindows();
+    QVERIFY(guard.isNull());
+    QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
 }
 
 QTEST_MAIN(tst_AppController)

@@ -1,5 +1,7 @@
-// The program that was built, started as a person would: its command line, and where it takes its
-// lock (the data directory it chose).
+// The program that was built, started as a person would: its command line, where it takes its lock
+// (the data directory it chose), and that a second copy on that folder reaches it.
+#include "app/InstanceBeacon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +42,7 @@ private slots:
     void commandLine();
     void lockIsTakenInTheChosenFolder_data();
     void lockIsTakenInTheChosenFolder();
+    void runningCopyAnswersASecondCopy();
 };
 
 void tst_Program::commandLine_data()
@@ -144,6 +147,40 @@ void tst_Program::lockIsTakenInTheChosenFolder()
     QCOMPARE(QFileInfo::exists(base.filePath("xdg/torvanel")), how == QLatin1String("installed"));
     if (how == QLatin1String("installed"))
         QCOMPARE(QDir(base.filePath("prefix/bin")).entryList(QDir::Files), QStringList {"torvanel"});
+}
+
+void tst_Program::runningCopyAnswersASecondCopy()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QDir().mkpath(base.filePath("run")));
+    QVERIFY(
+        QFile::setPermissions(base.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.filePath("run")));
+    const QString vault = base.filePath("vault");
+    // What a copy that crashed left where the socket goes does not stop the next one from listening.
+    {
+        QFile leftover(InstanceBeacon::serverName(vault));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!InstanceBeacon::callRunningCopy(vault, 1000));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", base.filePath("config"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {"--data-dir", vault});
+    QVERIFY(p.waitForStarted());
+    bool answered = false;
+    for (int i = 0; i < 300 && !answered && p.state() == QProcess::Running; ++i) {
+        answered = InstanceBeacon::callRunningCopy(vault, 1000);
+        if (!answered)
+            QTest::qWait(100);
+    }
+    p.kill();
+    p.waitForFinished();
+    QVERIFY2(answered, p.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

@@ -1,4 +1,5 @@
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
@@ -141,6 +142,8 @@ private slots:
     void importRefusesCredentials_data();
     void importRefusesCredentials();
     void passwordChangedInTheSameRun();
+    void importOfAnOlderBackup_data();
+    void importOfAnOlderBackup();
     void importRefusesFormat_data();
     void importRefusesFormat();
     void importAcceptsLowerCaseHex();
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<Session> m_session;
     ScriptedMessages m_messages;
     FakeFileDialogs m_files;
+    ScriptedBackupPasswords m_passwords;
 };
 
 void tst_Backup::init()
@@ -177,6 +181,7 @@ void tst_Backup::init()
     m_session->setToday(QDate(2026, 12, 5));
     m_messages = {};
     m_files = {};
+    m_passwords = {};
 
     // Two users whose records interleave, with a category name in common and a user differing only in case.
     const DataStore& store = m_session->store();
@@ -357,7 +362,7 @@ void tst_Backup::importReplacesTheUsersLines()
     m_files.answer = path("in.exp");
     m_messages.answers = {Answer::Yes};
 
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(m_files.asked, (QList<QStringList> {{"open", "Open", "Open (*.exp)"}}));
     QCOMPARE(m_messages.asked.size(), 1);
@@ -389,7 +394,7 @@ void tst_Backup::importOfTwoLineFileRemovesEverything()
     m_files.answer = path("empty.exp");
     m_messages.answers = {Answer::Yes};
 
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(fileLines(store.path(DataFile::Categories)), othersCategories);
     QCOMPARE(fileLines(store.path(DataFile::Accounts)), othersAccounts);
@@ -405,10 +410,10 @@ void tst_Backup::importTwiceEqualsOnce()
     m_files.answer = path("in.exp");
     m_messages.answers = {Answer::Yes, Answer::Yes};
 
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
     const QByteArray categories = readBytes(store.path(DataFile::Categories));
     const QByteArray accounts = readBytes(store.path(DataFile::Accounts));
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(readBytes(store.path(DataFile::Categories)), categories);
     QCOMPARE(readBytes(store.path(DataFile::Accounts)), accounts);
@@ -418,29 +423,33 @@ void tst_Backup::importRefusesCredentials_data()
 {
     QTest::addColumn<QString>("fileUser");
     QTest::addColumn<QString>("filePassword");
+    QTest::addColumn<bool>("passwordAsked"); // the same id: the backup's own password is asked for
     QTest::newRow("another user") << "bob"
-                                  << "pw2";
+                                  << "pw2" << false;
     QTest::newRow("same id, other password") << "alice"
-                                             << "pw2";
+                                             << "pw2" << true;
     QTest::newRow("id differing in case") << "Alice"
-                                          << "pw";
+                                          << "pw" << false;
     QTest::newRow("password differing in case") << "alice"
-                                                << "PW";
+                                                << "PW" << true;
 }
 
 void tst_Backup::importRefusesCredentials()
 {
     QFETCH(QString, fileUser);
     QFETCH(QString, filePassword);
+    QFETCH(bool, passwordAsked);
     // The file's lines belong to its own user, as an export of that user would.
     writeBytes(path("other.exp"),
         joinLines(exportLines(
             fileUser, filePassword, {fileUser + "~Office~"}, {account(fileUser, "Office", "X")})));
     m_files.answer = path("other.exp");
+    m_passwords.answers = {QString("pw")}; // the sign-in password, which is not the backup's
     const QByteArray before = snapshot();
 
-    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+    QVERIFY(!RunImport(*m_session, m_messages, m_files, m_passwords));
 
+    QCOMPARE(m_passwords.asked, passwordAsked ? 1 : 0);
     QVERIFY(m_messages.asked.isEmpty());
     QCOMPARE(
         m_messages.shown, (QList<Message> {{"Import", kImportWrongCredentials, MessageIcon::Information}}));
@@ -455,12 +464,14 @@ void tst_Backup::passwordChangedInTheSameRun()
         m_messages.answers = {Answer::Yes};
         RunExport(*m_session, m_messages, m_files);
     };
+    // The first message shown, or "asked" when the backup's password was asked for (and not given).
     const auto importFrom = [&](const Session& session, const QString& name) {
         m_files.answer = path(name);
         m_messages = {};
         m_messages.answers = {Answer::Yes};
-        RunImport(session, m_messages, m_files);
-        return m_messages.shown.value(0).text;
+        m_passwords = {};
+        RunImport(session, m_messages, m_files, m_passwords);
+        return m_passwords.asked ? QString("asked") : m_messages.shown.value(0).text;
     };
 
     exportTo("before.exp");
@@ -474,14 +485,89 @@ void tst_Backup::passwordChangedInTheSameRun()
     exportTo("after.exp"); // carries the password stored now
     QCOMPARE(ReadExportFile(path("after.exp")).credentials.password, QString("new"));
 
-    QCOMPARE(importFrom(*m_session, "after.exp"), QString(kImportWrongCredentials));
+    QCOMPARE(importFrom(*m_session, "after.exp"), QString("asked"));
     QCOMPARE(importFrom(*m_session, "before.exp"), QString(kImportDone));
 
     Session next(m_dir->path()); // the next sign-in, with the new password
     next.setSettingsFile(path("settings.ini"));
     next.SignedInUser = {"alice", "new"};
-    QCOMPARE(importFrom(next, "before.exp"), QString(kImportWrongCredentials));
+    QCOMPARE(importFrom(next, "before.exp"), QString("asked"));
     QCOMPARE(importFrom(next, "after.exp"), QString(kImportDone));
+}
+
+// A backup of the signed-in user made under another master password: restored once that password is
+// typed, never with a wrong one or a cancel, and never for another user's id.
+void tst_Backup::importOfAnOlderBackup_data()
+{
+    QTest::addColumn<QString>("fileUser");
+    QTest::addColumn<QString>("filePassword");
+    QTest::addColumn<QStringList>("typed"); // answers to the password question; none = cancelled
+    QTest::addColumn<int>("passwordQuestions");
+    QTest::addColumn<QString>("message"); // the one message, or empty for none
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("id and password as at sign-in")
+        << "alice"
+        << "pw" << QStringList() << 0 << QString(kImportDone) << true;
+    QTest::newRow("earlier password typed")
+        << "alice"
+        << "old pw" << QStringList {"old pw"} << 1 << QString(kImportDone) << true;
+    QTest::newRow("wrong password typed")
+        << "alice"
+        << "old pw" << QStringList {"old PW"} << 1 << QString(kImportWrongCredentials) << false;
+    QTest::newRow("sign-in password typed")
+        << "alice"
+        << "old pw" << QStringList {"pw"} << 1 << QString(kImportWrongCredentials) << false;
+    QTest::newRow("nothing typed") << "alice"
+                                   << "old pw" << QStringList {""} << 1 << QString(kImportWrongCredentials)
+                                   << false;
+    QTest::newRow("cancelled") << "alice"
+                               << "old pw" << QStringList() << 1 << QString() << false;
+    QTest::newRow("another id, its password typed")
+        << "bob"
+        << "pw2" << QStringList {"pw2"} << 0 << QString(kImportWrongCredentials) << false;
+}
+
+void tst_Backup::importOfAnOlderBackup()
+{
+    QFETCH(QString, fileUser);
+    QFETCH(QString, filePassword);
+    QFETCH(QStringList, typed);
+    QFETCH(int, passwordQuestions);
+    QFETCH(QString, message);
+    QFETCH(bool, restored);
+    const DataStore& store = m_session->store();
+    const QList<QByteArray> file = exportLines(
+        fileUser, filePassword, {fileUser + "~Travel~"}, {account(fileUser, "Travel", "Airline")});
+    writeBytes(path("older.exp"), joinLines(file));
+    m_files.answer = path("older.exp");
+    for (const QString& answer : typed)
+        m_passwords.answers.append(answer);
+    m_messages.answers = {Answer::Yes};
+    const QByteArray before = snapshot();
+    const QByteArray usersBefore = readBytes(store.path(DataFile::Users));
+    const QList<QByteArray> othersCategories
+        = linesOf(fileLines(store.path(DataFile::Categories)), "alice", false);
+    const QList<QByteArray> othersAccounts
+        = linesOf(fileLines(store.path(DataFile::Accounts)), "alice", false);
+
+    QCOMPARE(RunImport(*m_session, m_messages, m_files, m_passwords), restored);
+
+    QCOMPARE(m_passwords.asked, passwordQuestions);
+    // The Yes/No question comes only once the credentials are accepted.
+    QCOMPARE(m_messages.asked.size(), restored ? 1 : 0);
+    if (message.isEmpty())
+        QVERIFY(m_messages.shown.isEmpty());
+    else
+        QCOMPARE(m_messages.shown, (QList<Message> {{"Import", message, MessageIcon::Information}}));
+    if (restored) {
+        QCOMPARE(fileLines(store.path(DataFile::Categories)), othersCategories + file.mid(1, 1));
+        QCOMPARE(fileLines(store.path(DataFile::Accounts)), othersAccounts + file.mid(3));
+        // The user file is not touched: the current master password stays in force.
+        QCOMPARE(readBytes(store.path(DataFile::Users)), usersBefore);
+        QVERIFY(!QFile::exists(store.companionPath(DataFile::Users)));
+    } else {
+        QCOMPARE(snapshot(), before);
+    }
 }
 
 void tst_Backup::importRefusesFormat_data()
@@ -524,7 +610,7 @@ void tst_Backup::importRefusesFormat()
     m_files.answer = path("bad.exp");
     const QByteArray before = snapshot();
 
-    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+    QVERIFY(!RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QVERIFY(m_messages.asked.isEmpty());
     QCOMPARE(m_messages.shown, (QList<Message> {{"Import", kImportBadFormat, MessageIcon::Information}}));
@@ -541,7 +627,7 @@ void tst_Backup::importAcceptsLowerCaseHex()
     m_files.answer = path("lower.exp");
     m_messages.answers = {Answer::Yes};
 
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
 
     const DataStore& store = m_session->store();
     QCOMPARE(linesOf(fileLines(store.path(DataFile::Categories)), "alice"), file.mid(1, 1));
@@ -573,7 +659,7 @@ void tst_Backup::importEndsWithoutChange()
     m_messages.answers = {answer};
     const QByteArray before = snapshot();
 
-    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+    QVERIFY(!RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(m_messages.asked.size(), questions);
     if (message.isEmpty()) {
@@ -596,7 +682,7 @@ void tst_Backup::importFailingPartWayChangesNothing()
     m_files.answer = path("in.exp");
     m_messages.answers = {Answer::Yes};
 
-    QVERIFY(!RunImport(*m_session, m_messages, m_files));
+    QVERIFY(!RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(m_messages.shown.size(), 1);
     QCOMPARE(m_messages.shown[0].title, QString("Import"));
@@ -631,7 +717,7 @@ void tst_Backup::roundTrip()
         = linesOf(fileLines(store.path(DataFile::Accounts)), "alice", false);
 
     m_messages.answers = {Answer::Yes};
-    QVERIFY(RunImport(*m_session, m_messages, m_files));
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords));
 
     QCOMPARE(
         decrypted(fileLines(store.path(DataFile::Categories))), decrypted(othersCategories) + categories);
@@ -695,11 +781,11 @@ void tst_Backup::dialogsOpenInTheLastFolder()
     if (command == u"export")
         RunExport(*m_session, m_messages, m_files);
     else
-        RunImport(*m_session, m_messages, m_files);
+        RunImport(*m_session, m_messages, m_files, m_passwords);
 
     m_files.answer.clear();
     m_messages.answers = {Answer::Yes};
-    RunImport(*m_session, m_messages, m_files); // cancelled at once: only its folder counts
+    RunImport(*m_session, m_messages, m_files, m_passwords); // cancelled at once: only its folder counts
     const QString folder = remembered ? QFileInfo(path(answer)).absolutePath() : path("start");
     // The command's own dialog (none after an export answered No) opened where the one before left off.
     QVERIFY(!m_files.folders.isEmpty());
@@ -726,7 +812,7 @@ void tst_Backup::dialogsOpenAtHomeWithoutAFolder()
     writeBytes(path("file.txt"), "x");
     m_messages.answers = {Answer::Yes};
     RunExport(*m_session, m_messages, m_files);
-    RunImport(*m_session, m_messages, m_files);
+    RunImport(*m_session, m_messages, m_files, m_passwords);
     QCOMPARE(m_files.folders, (QStringList {QDir::homePath(), QDir::homePath()}));
 }
 

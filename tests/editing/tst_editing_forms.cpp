@@ -85,6 +85,12 @@ private slots:
     void calendarAndArrowsPickDates();
     void editOfVanishedAccountChangesNothing();
     void closedIsEmittedHoweverTheFormCloses();
+    void whatCountsAsAChange_data();
+    void whatCountsAsAChange();
+    void changesCountFromTheLastSaveOrClearAll_data();
+    void changesCountFromTheLastSaveOrClearAll();
+    void blankNamesComeBeforeATypedDate_data();
+    void blankNamesComeBeforeATypedDate();
     void addCategoryForm();
     void generateFillsThePassword_data();
     void generateFillsThePassword();
@@ -547,6 +553,191 @@ void tst_EditingForms::closedIsEmittedHoweverTheFormCloses()
         }
         QTRY_VERIFY(!entry && !category);
     }
+}
+
+void tst_EditingForms::whatCountsAsAChange_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("box"); // the control changed; empty for none
+    QTest::addColumn<QString>("typed"); // what is typed into it; "<click>" presses it
+    QTest::addColumn<bool>("changed");
+    const QString edit = QStringLiteral("ListView");
+    const QString add = QString::fromLatin1(kAddAccountsMode);
+    QTest::newRow("nothing") << edit << ""
+                             << "" << false;
+    QTest::newRow("account name") << edit << "AccountNameText"
+                                  << "Webmail" << true;
+    QTest::newRow("account name typed again") << edit << "AccountNameText"
+                                              << "Mail" << false;
+    QTest::newRow("category") << edit << "CategoryList"
+                              << "Home" << true;
+    QTest::newRow("account no") << edit << "AccountNoText"
+                                << "2" << true;
+    QTest::newRow("user id") << edit << "UserIdText"
+                             << "uid2" << true;
+    QTest::newRow("password") << edit << "PasswordText"
+                              << "pw2" << true;
+    QTest::newRow("URL") << edit << "URLText"
+                         << "url2" << true;
+    QTest::newRow("notes") << edit << "NotesText"
+                           << "more" << true;
+    QTest::newRow("effective date") << edit << "AddedOnDate"
+                                    << "1/3/2020" << true;
+    QTest::newRow("same date, leading zeros") << edit << "AddedOnDate"
+                                              << "01/02/2020" << false;
+    QTest::newRow("expiry date, not a date yet") << edit << "ExpiryDt"
+                                                 << "3/4/20" << true;
+    QTest::newRow("Generate") << edit << "GenerateButton"
+                              << "<click>" << true;
+    QTest::newRow("add: nothing") << add << ""
+                                  << "" << false;
+    QTest::newRow("add: category picked") << add << "CategoryList"
+                                          << "Bank" << true;
+    QTest::newRow("add: expiry date") << add << "ExpiryDt"
+                                      << "3/16/2026" << true;
+    QTest::newRow("add: Generate") << add << "GenerateButton"
+                                   << "<click>" << true;
+}
+
+void tst_EditingForms::whatCountsAsAChange()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, changed);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~", "alice~Bank~"}));
+    f.write(DataFile::Accounts, f.lines({account("alice", "Office", "Mail", "1")}));
+    f.session->EntryMode = mode;
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy closed(&form, &frmPasswordDataEntry::closed);
+
+    if (typed == QLatin1String("<click>")) {
+        click(&form, box.toLatin1().constData());
+    } else if (box == QLatin1String("NotesText")) {
+        control(&form, "NotesText")->setFocus();
+        QTest::keyClicks(control(&form, "NotesText"), typed);
+    } else if (box == QLatin1String("CategoryList") && mode != QLatin1String("ListView")) {
+        auto* list = control<QComboBox>(&form, "CategoryList");
+        list->setCurrentIndex(list->findText(typed));
+    } else if (!box.isEmpty()) {
+        QWidget* control = form.findChild<QWidget*>(box);
+        control->setFocus();
+        type(&form, box.toLatin1().constData(), typed);
+        QTest::keyClick(control, Qt::Key_Tab); // a date box tidies its text when left
+    }
+    QCOMPARE(form.hasChanges(), changed);
+
+    form.close();
+    QCOMPARE(messages.asked.size(), changed ? 1 : 0);
+    QCOMPARE(form.isVisible(), changed); // answered No
+    QCOMPARE(closed.size(), changed ? 0 : 1);
+}
+
+void tst_EditingForms::changesCountFromTheLastSaveOrClearAll_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("steps"); // "name", "category", "password": typed into; "ok", "clear"
+    QTest::addColumn<bool>("asks");
+    const QString edit = QStringLiteral("ListView");
+    const QString add = QString::fromLatin1(kAddAccountsMode);
+    QTest::newRow("add, saved") << add << QStringList {"name", "password", "ok"} << false;
+    QTest::newRow("add, refused") << add << QStringList {"password", "ok"} << true;
+    QTest::newRow("add, typed after a save") << add << QStringList {"name", "ok", "password"} << true;
+    QTest::newRow("add, Clear All") << add << QStringList {"name", "password", "clear"} << false;
+    QTest::newRow("add, other category, Clear All") << add << QStringList {"category", "clear"} << false;
+    QTest::newRow("add, typed after Clear All") << add << QStringList {"clear", "name"} << true;
+    QTest::newRow("edit, saved") << edit << QStringList {"password", "ok"} << false;
+    QTest::newRow("edit, new category saved") << edit << QStringList {"category", "name", "ok"} << false;
+    QTest::newRow("edit, typed after a save") << edit << QStringList {"password", "ok", "name"} << true;
+}
+
+void tst_EditingForms::changesCountFromTheLastSaveOrClearAll()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, steps);
+    QFETCH(bool, asks);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~", "alice~Bank~"}));
+    f.write(DataFile::Accounts, f.lines({account("alice", "Office", "Mail", "1")}));
+    f.session->EntryMode = mode;
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    int typed = 0;
+    for (const QString& step : steps) {
+        const QString text = QStringLiteral("typed %1").arg(++typed);
+        if (step == QLatin1String("name"))
+            type(&form, "AccountNameText", text);
+        else if (step == QLatin1String("password"))
+            type(&form, "PasswordText", text);
+        else if (step == QLatin1String("category"))
+            type(&form, "CategoryList", text);
+        else
+            click(&form, step == QLatin1String("ok") ? "OkButton" : "ClearAllButton");
+    }
+    QVERIFY(!messages.shown.isEmpty() || !steps.contains(QStringLiteral("ok")));
+    form.close();
+    QCOMPARE(messages.asked.size(), asks ? 1 : 0);
+    QCOMPARE(form.isVisible(), asks);
+}
+
+void tst_EditingForms::blankNamesComeBeforeATypedDate_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message"); // the text, or how it begins
+    QTest::addColumn<QString>("focus");
+    const QString edit = QStringLiteral("ListView");
+    const QString add = QString::fromLatin1(kAddAccountsMode);
+    const QString notADate = QStringLiteral("Effective Date \"2/30/2026\" is not a date.");
+    QTest::newRow("both blank") << add << ""
+                                << "" << kAddBlankBoth << "AccountNameText";
+    QTest::newRow("category blank") << add << ""
+                                    << "Mail" << kAddBlankCategory << "CategoryList";
+    QTest::newRow("name blank") << add << "Office"
+                                << "" << kAddBlankAccount << "AccountNameText";
+    QTest::newRow("names given") << add << "Office"
+                                 << "Mail" << notADate << "AddedOnDate";
+    QTest::newRow("edit, name blank") << edit << "Office"
+                                      << "" << kEditBlankAccount << "AccountNameText";
+    QTest::newRow("edit, names given") << edit << "Office"
+                                       << "Mail" << notADate << "AddedOnDate";
+}
+
+void tst_EditingForms::blankNamesComeBeforeATypedDate()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    EditingFixture f;
+    ScriptedMessages messages;
+    const QByteArray accounts = f.lines({account("alice", "Office", "Mail", "1")});
+    f.write(DataFile::Accounts, accounts);
+    f.session->EntryMode = mode;
+    f.session->SelectedCategory = "Office";
+    f.session->SelectedAccount = "Mail";
+    frmPasswordDataEntry form(*f.session, messages);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    type(&form, "CategoryList", category);
+    type(&form, "AccountNameText", name);
+    type(&form, "AddedOnDate", "2/30/2026");
+    click(&form, "OkButton");
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.startsWith(message), qPrintable(messages.shown[0].text));
+    QVERIFY(control(&form, focus.toLatin1().constData())->hasFocus());
+    QCOMPARE(f.bytes(DataFile::Accounts), accounts);
 }
 
 void tst_EditingForms::addCategoryForm()

@@ -193,8 +193,11 @@ void tst_FormKeys::enterAndEscape()
     QVERIFY(opened);
     QVERIFY(QTest::qWaitForWindowExposed(opened));
     QVERIFY(messages.shown.isEmpty());
-    if (form == QLatin1String("frmPasswordDataEntry"))
+    if (form == QLatin1String("frmPasswordDataEntry")) {
         QTest::keyClicks(child(opened, "AccountNameText"), QStringLiteral("Typed"));
+        // What was typed is discarded only when the user says so.
+        messages.answers = {Answer::Yes};
+    }
     QWidget* target = child(opened, control);
     QVERIFY2(target, qPrintable(control));
     opened->activateWindow();
@@ -211,6 +214,8 @@ void tst_FormKeys::enterAndEscape()
     // Help leaves the main window enabled; every other form keeps it from input while open.
     if (main && form != QLatin1String("frmHelp"))
         QCOMPARE(main->isEnabled(), closed);
+    if (form == QLatin1String("frmPasswordDataEntry"))
+        QCOMPARE(messages.asked.size(), closed ? 1 : 0);
     if (form == QLatin1String("frmPasswordDataEntry") && !closed) {
         QCOMPARE(child<QPlainTextEdit>(opened, "NotesText")->toPlainText(),
             outcome == QLatin1String("newline") ? QStringLiteral("\n") : QString());

@@ -1,6 +1,7 @@
 // Kills a process in the middle of the store's rewrites and checks that no data is lost or torn:
 // every data file is wholly its old or wholly its new content, and every companion file is whole.
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
@@ -115,7 +116,8 @@ int runOperationNow(const QString& op, const QString& dir, const QString& export
         ScriptedMessages messages;
         messages.answers = {Answer::Yes};
         FixedFileDialog files(exportPath);
-        return RunImport(session, messages, files) ? 0 : 1;
+        ScriptedBackupPasswords passwords;
+        return RunImport(session, messages, files, passwords) ? 0 : 1;
     }
     return 2;
 }

@@ -2,6 +2,7 @@
 // just where the write needs room, SIGXFSZ ignored so that the write fails with EFBIG) and a read-only
 // data directory. Each must say why, claim no success, and leave every file byte for byte as it was.
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FileDialogService.h"
@@ -148,7 +149,8 @@ Result runCommand(const QString& command, const QString& dir, const ReplaceCheck
         RunExport(session, messages, files);
     } else if (command == u"import") {
         FixedFileDialog files(dir + "/restore.exp");
-        result.changed = RunImport(session, messages, files);
+        ScriptedBackupPasswords passwords;
+        result.changed = RunImport(session, messages, files, passwords);
     } else {
         qFatal("unknown command");
     }

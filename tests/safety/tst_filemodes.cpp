@@ -3,6 +3,7 @@
 // export file it creates is its owner's alone (0600), whatever the umask, and a rewrite keeps the mode
 // a file already had.
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "common/FileDialogService.h"
 #include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
@@ -128,6 +129,7 @@ void tst_FileModes::modes()
         QVERIFY(setMode(path, parts[1].toUInt(nullptr, 8)));
     }
 
+    ScriptedBackupPasswords passwords;
     Outcome outcome = Outcome::done();
     if (command == QLatin1String("register"))
         outcome = RegisterUser(store, "bob", "bpw", "bpw");
@@ -146,7 +148,7 @@ void tst_FileModes::modes()
     else if (command == QLatin1String("export"))
         RunExport(session, messages, files);
     else if (command == QLatin1String("import"))
-        QVERIFY(RunImport(session, messages, files));
+        QVERIFY(RunImport(session, messages, files, passwords));
     QVERIFY2(outcome.succeeded(), qPrintable(outcome.message.text));
     if (command == QLatin1String("export"))
         QVERIFY(QFileInfo::exists(exportFile));

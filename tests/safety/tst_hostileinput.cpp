@@ -2,6 +2,7 @@
 // elsewhere, and export files offered for import. Nothing may crash, and no file may change that
 // should not.
 #include "backup/BackupCommands.h"
+#include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
 #include "cipher/AesHex.h"
 #include "cipher/RecordCipher.h"
@@ -526,7 +527,8 @@ void tst_HostileInput::rewritesKeepDamagedLines()
         QVERIFY(WriteExportFile(f.dir.filePath("in.exp"), file).isEmpty());
         ScriptedMessages messages;
         FixedFileDialog files(f.dir.filePath("in.exp"));
-        outcome.ok = RunImport(f.session, messages, files);
+        ScriptedBackupPasswords passwords;
+        outcome.ok = RunImport(f.session, messages, files, passwords);
         outcome.message = messages.shown.value(0);
     }
     QVERIFY2(outcome.succeeded(), qPrintable(outcome.message.text));
@@ -595,7 +597,9 @@ void tst_HostileInput::importRefusesHostileFiles()
 
     ScriptedMessages messages;
     FixedFileDialog files(f.dir.filePath("hostile.exp"));
-    QVERIFY(!RunImport(f.session, messages, files));
+    ScriptedBackupPasswords passwords;
+    passwords.answers = {kPassword}; // asked for a file of the same id: the sign-in one, not the file's
+    QVERIFY(!RunImport(f.session, messages, files, passwords));
     QVERIFY(messages.asked.isEmpty());
     QCOMPARE(messages.shown.size(), 1);
     QTEST(messages.shown.front().text, "message");

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,8 @@ private slots:
     void newUserFormEscapeCancels();
     void secondClickBringsTheOpenFormToTheFront_data();
     void secondClickBringsTheOpenFormToTheFront();
+    void formsOpenCentredOnTheSignInScreen_data();
+    void formsOpenCentredOnTheSignInScreen();
     void deleteUserNoClosesAndChangesNothing();
     void deleteUserYesDeletes();
     void changePasswordShowsSignedInUser();
@@ -280,6 +283,30 @@ void tst_UserForms::secondClickBringsTheOpenFormToTheFront()
     QCOMPARE(open().size(), 1);
     QVERIFY(open()[0] != first[0]);
     QVERIFY(child<QLineEdit>(open()[0], "UserIdText")->text().isEmpty());
+}
+
+void tst_UserForms::formsOpenCentredOnTheSignInScreen_data()
+{
+    secondClickBringsTheOpenFormToTheFront_data();
+}
+
+void tst_UserForms::formsOpenCentredOnTheSignInScreen()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, form);
+    // A little off the middle of the screen, where a window system might have put the form anyway, with
+    // room for the form all round.
+    QRect place = m_login->frameGeometry();
+    place.moveCenter(m_login->screen()->availableGeometry().center() + QPoint(20, 15));
+    m_login->move(place.topLeft());
+    QTRY_COMPARE(m_login->frameGeometry().topLeft(), place.topLeft());
+    QWidget* opened = openFromLogin(link, form);
+    QVERIFY(opened);
+    QVERIFY(QTest::qWaitForWindowExposed(opened));
+    const QPoint offset = opened->frameGeometry().center() - m_login->frameGeometry().center();
+    // Placed before it is shown, when its frame is not known yet: off by half a frame at most.
+    QVERIFY2(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4,
+        qPrintable(QStringLiteral("form centre is off by %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
 void tst_UserForms::deleteUserNoClosesAndChangesNothing()
