@@ -551,7 +551,7 @@ void frmMain::printScreen()
 {
     if (m_messages.ask(PrintScreenQuestion()) != Answer::Ok)
         return;
-    m_messages.show(PrintWindowImage(this, *m_printers).message);
+    m_messages.show(PrintWindowImage(this, *m_printers, m_clipboard).message);
 }
 
 void frmMain::exportData()
