@@ -3,6 +3,7 @@
 #include "editing/AccountOperations.h"
 
 #include <algorithm>
+#include <numeric>
 
 AccountListModel::AccountListModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -13,6 +14,7 @@ StoreResult AccountListModel::load(const Session& session, const QString& catego
     AccountListRead read = ReadAccountList(session);
     beginResetModel();
     m_accounts = std::move(read.accounts);
+    m_rank.clear();
     m_category = category;
     m_rows = listedIds();
     endResetModel();
@@ -49,10 +51,27 @@ void AccountListModel::removeCategory(const QString& category)
 QList<int> AccountListModel::listedIds() const
 {
     QList<int> ids = isSearching() ? m_accounts.search(m_searchText) : m_accounts.inCategory(m_category);
-    // Found in file order; equal rows keep it.
-    if (m_sortColumn >= 0)
-        std::stable_sort(ids.begin(), ids.end(), [this](int a, int b) { return sortsBefore(a, b); });
+    if (m_sortColumn < 0)
+        return ids;
+    // Every listing is ordered by the ranks of one sort of all accounts: integers compare far quicker
+    // than texts, which keeps a keystroke in the search box quick on a long sorted list.
+    const QList<int>& rank = ranks();
+    std::sort(ids.begin(), ids.end(), [&rank](int a, int b) { return rank[a] < rank[b]; });
     return ids;
+}
+
+const QList<int>& AccountListModel::ranks() const
+{
+    if (m_rank.size() == m_accounts.size())
+        return m_rank;
+    // Found in file order; equal rows keep it.
+    QList<int> order(m_accounts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return sortsBefore(a, b); });
+    m_rank.resize(order.size());
+    for (int position = 0; position < order.size(); ++position)
+        m_rank[order[position]] = position;
+    return m_rank;
 }
 
 bool AccountListModel::sortsBefore(int id, int other) const
@@ -90,6 +109,7 @@ int AccountListModel::rowOf(const QString& category, const QString& name) const
 void AccountListModel::appendAccount(const AccountRow& row, const QString& url, const QString& notes)
 {
     const int id = m_accounts.append(row, url, notes);
+    m_rank.clear();
     const int position = m_sortColumn >= 0 ? sortedRowFor(id) : int(m_rows.size());
     beginInsertRows({}, position, position);
     m_rows.insert(position, id);
@@ -106,6 +126,7 @@ void AccountListModel::updateAccount(int row, const AccountRow& texts)
     if (row < 0 || row >= m_rows.size())
         return;
     m_accounts.update(m_rows[row], texts);
+    m_rank.clear();
     rowChanged(row);
 }
 
@@ -114,6 +135,7 @@ void AccountListModel::updateAccount(int row, const AccountEntry& entry)
     if (row < 0 || row >= m_rows.size())
         return;
     m_accounts.update(m_rows[row], entry.row(), entry.url, entry.notes);
+    m_rank.clear();
     rowChanged(row);
 }
 
@@ -154,6 +176,7 @@ Qt::SortOrder AccountListModel::sortByHeaderClick(int column)
 void AccountListModel::sort(int column, Qt::SortOrder order)
 {
     m_sortOrder = order;
+    m_rank.clear();
     if (column < 0 || column >= ColumnCount) {
         // Unsorted again: file order.
         const bool wasSorted = m_sortColumn >= 0;

@@ -85,6 +85,7 @@ private:
     void relist();
     bool sortsBefore(int id, int other) const; // by the sort column in its direction
     int sortedRowFor(int id) const; // where a row goes among the others, after its equals
+    const QList<int>& ranks() const; // each account's place in the sorted order of them all
     void rowChanged(int row);
 
     AccountList m_accounts;
@@ -93,4 +94,5 @@ private:
     QString m_searchText;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_sortColumn = -1;
+    mutable QList<int> m_rank; // by account id; empty when it must be worked out again
 };
