@@ -567,12 +567,12 @@ void frmMain::importData()
 
 void frmMain::openPasswordExpiryReport()
 {
-    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms);
+    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::openAccountUpdatedReport()
 {
-    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
+    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::buildShortcuts()

@@ -1799,6 +1799,7 @@ void tst_MainWindow::printedPictureGoesLikeACopiedPassword_data()
     QTest::newRow("at lock") << "lock";
     QTest::newRow("with the window, as at the end of the program") << "delete";
     QTest::newRow("left alone once something newer is copied") << "newer";
+    QTest::newRow("a report's picture, at lock") << "report";
 }
 
 void tst_MainWindow::printedPictureGoesLikeACopiedPassword()
@@ -1812,8 +1813,20 @@ void tst_MainWindow::printedPictureGoesLikeACopiedPassword()
     w->setPrinters(printer);
     showWindow(*w);
     w->clipboardGuard().setClearDelay(end == QLatin1String("delay") ? 100ms : 20s);
-    f.messages.answers = {Answer::Ok};
-    trigger(*w, QStringLiteral("tbPrint"));
+    if (end == QLatin1String("report")) {
+        trigger(*w, QStringLiteral("mnuPasswordExpiry"));
+        QWidget* parameters = openWindow("frmPasswordExpRep");
+        QVERIFY(parameters);
+        QTest::keyClicks(
+            parameters->findChild<QLineEdit*>(QStringLiteral("DayExpiryText")), QStringLiteral("30"));
+        QTest::mouseClick(parameters->findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        QWidget* result = openWindow("frmPasswordExpRepResult");
+        QVERIFY(result);
+        QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    } else {
+        f.messages.answers = {Answer::Ok};
+        trigger(*w, QStringLiteral("tbPrint"));
+    }
     QVERIFY(QFile::exists(printer.path));
 
     // Marked for clipboard histories, and held by the same guard as a copied password.
@@ -1825,7 +1838,7 @@ void tst_MainWindow::printedPictureGoesLikeACopiedPassword()
     if (end == QLatin1String("delay")) {
         QTRY_VERIFY(QGuiApplication::clipboard()->image().isNull());
         QCOMPARE(statusText(*w), ClipboardGuard::clearedText());
-    } else if (end == QLatin1String("lock")) {
+    } else if (end == QLatin1String("lock") || end == QLatin1String("report")) {
         w->lock();
         QVERIFY(QGuiApplication::clipboard()->image().isNull());
     } else if (end == QLatin1String("newer")) {
