@@ -55,7 +55,9 @@ AccountListView::AccountListView(
     for (int column = 0; column < 3; ++column)
         setColumnWidth(column, TwipsToPixels(1440, this));
 
-    connect(header(), &QHeaderView::sectionClicked, this, &AccountListView::sortByColumn);
+    connect(header(), &QHeaderView::sectionClicked, m_accounts, &AccountListModel::sortByHeaderClick);
+    // The arrow follows the model, which keeps its order through every new listing.
+    connect(m_accounts, &AccountListModel::sortChanged, this, &AccountListView::showSortIndicator);
     connect(this, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { emit editRequested(index.row()); });
 }
@@ -147,10 +149,9 @@ void AccountListView::takeFocusFromSearch()
         setCurrentIndex(m_accounts->index(0, 0));
 }
 
-void AccountListView::sortByColumn(int column)
+void AccountListView::showSortIndicator(int column, Qt::SortOrder order)
 {
-    const Qt::SortOrder order = m_accounts->sortByHeaderClick(column);
-    header()->setSortIndicatorShown(true);
+    header()->setSortIndicatorShown(column >= 0);
     header()->setSortIndicator(column, order);
 }
 

@@ -67,7 +67,7 @@ private:
     void editChosenAccount();
     void copyFromChosenAccount(ListCommand command);
     void openChosenUrl();
-    void sortByColumn(int column);
+    void showSortIndicator(int column, Qt::SortOrder order);
 
     Session& m_session;
     MessageService& m_messages;

@@ -608,7 +608,7 @@ void frmMain::printScreen()
 {
     if (m_messages.ask(PrintScreenQuestion()) != Answer::Ok)
         return;
-    m_messages.show(PrintWindowImage(this, *m_printers).message);
+    m_messages.show(PrintWindowImage(this, *m_printers, m_clipboard).message);
 }
 
 void frmMain::exportData()
@@ -625,12 +625,12 @@ void frmMain::importData()
 
 void frmMain::openPasswordExpiryReport()
 {
-    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms);
+    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::openAccountUpdatedReport()
 {
-    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
+    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::buildShortcuts()

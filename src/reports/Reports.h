@@ -1,5 +1,6 @@
 #pragma once
 
+class ClipboardGuard;
 class MessageService;
 class PrinterProvider;
 class QWidget;
@@ -14,8 +15,9 @@ class Session;
 // form (or closing either window). A result form left open after Cancel keeps working; opening the
 // same report again and pressing Run brings that result to the front instead of building a new one.
 //
-// session, messages, printers and forms must outlive the report's windows.
-QWidget* OpenPasswordExpiryReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
-QWidget* OpenAccountUpdateReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
+// session, messages, printers and forms must outlive the report's windows. With a clipboard guard, the
+// picture that Print leaves on the clipboard is held by it, as a copied password is.
+QWidget* OpenPasswordExpiryReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard = nullptr);
+QWidget* OpenAccountUpdateReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard = nullptr);
