@@ -1,9 +1,12 @@
 #include "mainwindow/HelpWindow.h"
 
 #include "common/FormSupport.h"
+#include "common/Message.h"
 #include "mainwindow/ChmArchive.h"
 #include "mainwindow/ProgramIcons.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -116,4 +119,33 @@ HelpWindow::~HelpWindow()
 void HelpWindow::showContents()
 {
     m_browser->setSource(HelpBrowser::pageUrl(m_archive->defaultTopic()));
+}
+
+std::unique_ptr<ChmArchive> OpenHelpFile(const QStringList& folders, MessageService& messages)
+{
+    const QString title = QStringLiteral("Help");
+    QString path;
+    for (const QString& folder : folders) {
+        path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
+        if (QFileInfo(path).isFile())
+            break;
+        path.clear();
+    }
+    if (path.isEmpty()) {
+        QStringList shown;
+        for (const QString& folder : folders)
+            shown << QDir::toNativeSeparators(folder);
+        messages.show({title,
+            HelpWindow::tr("The help file %1 was not found in %2.\nHelp cannot be shown.")
+                .arg(QString::fromLatin1(kHelpFileName), shown.join(HelpWindow::tr(" or ")))});
+        return nullptr;
+    }
+    auto archive = std::make_unique<ChmArchive>(path);
+    if (!archive->isOpen()) {
+        messages.show({title,
+            HelpWindow::tr("The help file %1 could not be read.\nHelp cannot be shown.")
+                .arg(QDir::toNativeSeparators(path))});
+        return nullptr;
+    }
+    return archive;
 }

@@ -6,7 +6,15 @@
 #include <memory>
 
 class ChmArchive;
+class MessageService;
 class QPushButton;
+
+// The help file, looked for in the data directory.
+inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
+
+// Opens the help file from the first of folders that holds it; when none does, or it cannot be read,
+// says so through messages and returns nothing.
+std::unique_ptr<ChmArchive> OpenHelpFile(const QStringList& folders, MessageService& messages);
 
 // Shows the pages of a compiled help file; links, pictures and style sheets come from the archive.
 class HelpBrowser : public QTextBrowser

@@ -7,61 +7,38 @@
 #include "common/Message.h"
 #include "common/PrintWindowImage.h"
 #include "common/Session.h"
-#include "editing/AccountCommands.h"
-#include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
 #include "mainwindow/AccountListModel.h"
+#include "mainwindow/AccountListView.h"
+#include "mainwindow/CategoryTree.h"
 #include "mainwindow/ChmArchive.h"
 #include "mainwindow/HelpWindow.h"
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/MainStatusBar.h"
 #include "mainwindow/ProgramIcons.h"
+#include "mainwindow/SearchBox.h"
 #include "mainwindow/frmAbout.h"
 #include "reports/Reports.h"
-#include "store/DateText.h"
 #include "users/frmChangePassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QSplitter>
-#include <QStatusBar>
-#include <QTime>
-#include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
-#include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
 
 namespace {
-
-const QString kRootKey = QStringLiteral("r");
-const QString kRootText = QString::fromLatin1(kRootCategory);
-
-bool isRoot(const QTreeWidgetItem* node)
-{
-    return node && node->data(0, Qt::UserRole).toString() == kRootKey;
-}
 
 QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption)
 {
@@ -78,98 +55,6 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
     return menu;
 }
 
-// The account list. Enter opens the chosen row for editing and Delete deletes it, and the context menu
-// opens over the row clicked, or from the keyboard over the current row.
-class AccountListView : public QTreeView
-{
-public:
-    using QTreeView::QTreeView;
-    std::function<void()> enterPressed;
-    std::function<void()> deletePressed;
-    std::function<void(const QPoint&)> menuRequested; // at a global position
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            const int key = event->key();
-            const std::function<void()>& command = key == Qt::Key_Return || key == Qt::Key_Enter
-                ? enterPressed
-                : key == Qt::Key_Delete ? deletePressed
-                                        : std::function<void()>();
-            if (command) {
-                event->accept();
-                command();
-                return;
-            }
-        }
-        QTreeView::keyPressEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        event->accept();
-        if (!menuRequested)
-            return;
-        if (event->reason() == QContextMenuEvent::Mouse) {
-            // A right click chooses the row under it first; beside the rows the choice stays.
-            const QModelIndex index = indexAt(event->pos());
-            if (index.isValid())
-                setCurrentIndex(index);
-            menuRequested(event->globalPos());
-            return;
-        }
-        const QRect row = visualRect(currentIndex());
-        menuRequested(viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0)));
-    }
-};
-
-// The search box: Escape empties it, which lists the chosen node again; the down arrow goes on to the
-// rows found.
-class SearchBox : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> downPressed;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->modifiers() == Qt::NoModifier) {
-            if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
-                clear();
-                event->accept();
-                return;
-            }
-            if (event->key() == Qt::Key_Down && downPressed) {
-                event->accept();
-                downPressed();
-                return;
-            }
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
-
-// The category tree. Only the user chooses a node, by a click or by moving to it with the keyboard;
-// the current node that the tree sets itself when it first takes the focus chooses nothing.
-class CategoryTree : public QTreeWidget
-{
-public:
-    using QTreeWidget::QTreeWidget;
-    std::function<void(QTreeWidgetItem*)> movedByKeyboard;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        QTreeWidgetItem* before = currentItem();
-        QTreeWidget::keyPressEvent(event);
-        QTreeWidgetItem* now = currentItem();
-        if (now && now != before && movedByKeyboard)
-            movedByKeyboard(now);
-    }
-};
-
 } // namespace
 
 frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
@@ -180,7 +65,6 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     , m_systemPrinters(std::make_unique<DefaultPrinter>())
     , m_files(m_systemFiles.get())
     , m_printers(m_systemPrinters.get())
-    , m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
@@ -192,6 +76,11 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     buildShortcuts();
     restorePlacement();
     rebuildTreeAndList();
+}
+
+void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)
+{
+    lvListView->setUrlOpener(std::move(opener));
 }
 
 frmMain::~frmMain()
@@ -225,40 +114,8 @@ void frmMain::buildControls()
     imgSplitter->setOpaqueResize(false);
     imgSplitter->setChildrenCollapsible(false);
 
-    auto* categoryTree = new CategoryTree(imgSplitter);
-    categoryTree->movedByKeyboard = [this](QTreeWidgetItem* node) { listNode(node); };
-    tvTreeView = categoryTree;
-    tvTreeView->setObjectName(QStringLiteral("tvTreeView"));
-    tvTreeView->setHeaderHidden(true);
-    tvTreeView->setColumnCount(1);
-    tvTreeView->setAccessibleName(tr("Categories"));
-    // Long names scroll sideways rather than being cut short.
-    tvTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tvTreeView->header()->setStretchLastSection(false);
-
-    auto* accountList = new AccountListView(imgSplitter);
-    accountList->enterPressed = [this] { editChosenAccount(); };
-    accountList->deletePressed = [this] { deleteAccount(); };
-    accountList->menuRequested = [this](const QPoint& at) { showListMenu(at); };
-    lvListView = accountList;
-    lvListView->setObjectName(QStringLiteral("lvListView"));
-    lvListView->setAccessibleName(tr("Accounts"));
-    m_accounts = new AccountListModel(this);
-    m_accounts->setObjectName(QStringLiteral("lvListViewModel"));
-    lvListView->setModel(m_accounts);
-    lvListView->setRootIsDecorated(false);
-    lvListView->setItemsExpandable(false);
-    lvListView->setUniformRowHeights(true); // keeps a list of many thousand rows quick
-    lvListView->setAllColumnsShowFocus(true);
-    lvListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvListView->setSortingEnabled(false); // the model sorts, by its own rule
-    lvListView->header()->setSectionsClickable(true);
-    lvListView->header()->setSortIndicatorShown(false);
-    lvListView->header()->setStretchLastSection(true);
-    for (int column = 0; column < 3; ++column)
-        lvListView->setColumnWidth(column, TwipsToPixels(1440, this));
+    tvTreeView = new CategoryTree(m_session, m_messages, imgSplitter);
+    lvListView = new AccountListView(m_session, m_messages, m_clipboard, imgSplitter);
 
     imgSplitter->addWidget(tvTreeView);
     imgSplitter->addWidget(lvListView);
@@ -276,31 +133,8 @@ void frmMain::buildControls()
     layout->addWidget(imgSplitter, 1);
     setCentralWidget(central);
 
-    sbStatusBar = new QStatusBar(this);
-    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
-    m_statusPanel = new QLabel(tr("Status"), sbStatusBar);
-    m_statusPanel->setObjectName(QStringLiteral("sbStatusText"));
-    m_datePanel = new QLabel(sbStatusBar);
-    m_datePanel->setObjectName(QStringLiteral("sbStatusDate"));
-    m_timePanel = new QLabel(sbStatusBar);
-    m_timePanel->setObjectName(QStringLiteral("sbStatusTime"));
-    for (QLabel* panel : {m_statusPanel, m_datePanel, m_timePanel}) {
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(QFrame::Sunken);
-        panel->setContentsMargins(4, 0, 4, 0);
-    }
-    // A long status text is cut at the right instead of pushing the date and time out of sight; the
-    // tool tip holds it whole.
-    m_statusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    sbStatusBar->addWidget(m_statusPanel, 1);
-    sbStatusBar->addPermanentWidget(m_datePanel);
-    sbStatusBar->addPermanentWidget(m_timePanel);
+    sbStatusBar = new MainStatusBar(m_session, this);
     setStatusBar(sbStatusBar);
-    m_clock = new QTimer(this);
-    m_clock->setInterval(1000);
-    connect(m_clock, &QTimer::timeout, this, &frmMain::updateClock);
-    m_clock->start();
-    updateClock();
 
     setMinimumWidth(TwipsToPixels(kMinimumMainWidth, this));
 
@@ -311,11 +145,15 @@ void frmMain::buildControls()
         int x = pos;
         SizeControls(x);
     });
-    // Every click lists, the node already chosen included (the file is read again).
-    connect(tvTreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { listNode(node); });
-    connect(lvListView->header(), &QHeaderView::sectionClicked, this, &frmMain::sortByColumn);
-    connect(lvListView, &QAbstractItemView::doubleClicked, this,
-        [this](const QModelIndex& index) { editAccount(index.row()); });
+    connect(tvTreeView, &CategoryTree::nodeChosen, this, &frmMain::listNode);
+    connect(tvTreeView, &CategoryTree::categoryDeleted, this, &frmMain::dropCategory);
+    connect(tvTreeView, &CategoryTree::filesChanged, this, &frmMain::rebuildTreeAndList);
+    connect(lvListView, &AccountListView::editRequested, this, &frmMain::editAccount);
+    connect(lvListView, &AccountListView::deleteRequested, this, &frmMain::deleteAccount);
+    connect(lvListView, &AccountListView::statusMessage, this, &frmMain::showStatus);
+    connect(&m_clipboard, &ClipboardGuard::statusChanged, this, &frmMain::showStatus);
+    // A newer copy by someone else is left alone, so the promise to clear it no longer holds.
+    connect(&m_clipboard, &ClipboardGuard::superseded, sbStatusBar, [this] { showStatus(tr("Status")); });
 }
 
 void frmMain::buildMenus()
@@ -337,7 +175,7 @@ void frmMain::buildMenus()
         &frmMain::addAccount);
     QAction* deleteAccountItem = addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account"));
     connect(deleteAccountItem, &QAction::triggered, this, &frmMain::deleteAccount);
-    buildListCommands(accounts, deleteAccountItem);
+    lvListView->addCommands(accounts, deleteAccountItem);
 
     QMenu* category = addMenu(bar, "mnuCategory", tr("&Category"));
     connect(addMenuItem(category, "mnuCategoryAddCategory", tr("Add &Category")), &QAction::triggered, this,
@@ -401,25 +239,10 @@ void frmMain::buildToolBar()
     spacer->setObjectName(QStringLiteral("tbSpacer"));
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     tbToolBar->addWidget(spacer);
-    auto* searchBox = new SearchBox(tbToolBar);
-    searchBox->downPressed = [this] {
-        lvListView->setFocus(Qt::TabFocusReason);
-        if (!lvListView->selectionModel()->hasSelection() && m_accounts->rowCount() > 0)
-            lvListView->setCurrentIndex(m_accounts->index(0, 0));
-    };
-    m_search = searchBox;
-    m_search->setObjectName(QStringLiteral("SearchText"));
-    m_search->setAccessibleName(tr("Search"));
-    m_search->setAccessibleDescription(
-        tr("Lists the accounts of every category whose account name, account no, user id, URL or notes "
-           "hold the text. Escape lists the chosen category again."));
-    m_search->setPlaceholderText(tr("Search (Ctrl+F)"));
-    m_search->setToolTip(tr("Search the account name, account no, user id, URL and notes of every account"));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(TwipsToPixels(1800, this));
-    m_search->setMaximumWidth(TwipsToPixels(3600, this));
+    m_search = new SearchBox(tbToolBar);
+    connect(m_search, &SearchBox::downPressed, lvListView, &AccountListView::takeFocusFromSearch);
     tbToolBar->addWidget(m_search);
-    connect(m_search, &QLineEdit::textChanged, this, &frmMain::search);
+    connect(m_search, &QLineEdit::textChanged, lvListView, &AccountListView::search);
     addToolBar(Qt::TopToolBarArea, tbToolBar);
 }
 
@@ -600,99 +423,42 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::showStatus(const QString& text)
 {
-    m_statusPanel->setText(text);
-    m_statusPanel->setToolTip(text);
-}
-
-void frmMain::updateClock()
-{
-    m_datePanel->setText(DateToText(m_session.today()));
-    m_timePanel->setText(QLocale(QLocale::English, QLocale::UnitedStates)
-                             .toString(QTime::currentTime(), QStringLiteral("h:mm AP")));
+    sbStatusBar->showStatus(text);
 }
 
 // --- tree and list ---------------------------------------------------------------------------
 
 void frmMain::rebuildTreeAndList()
 {
-    m_editedRow = QPersistentModelIndex();
+    lvListView->forgetEditedRow();
     endSearch();
-    fillTree();
-    fillList(kRootText);
+    tvTreeView->fill();
+    lvListView->fill(QString::fromLatin1(kRootCategory));
 }
 
-void frmMain::fillTree()
+void frmMain::listNode(const QString& name)
 {
-    tvTreeView->clear();
-    auto* root = new QTreeWidgetItem(QStringList {kRootText});
-    root->setData(0, Qt::UserRole, kRootKey);
-    tvTreeView->addTopLevelItem(root);
-
-    const QString& user = m_session.SignedInUser.id;
-    QList<QTreeWidgetItem*> nodes;
-    const StoreResult read = m_session.store().ReadRecords(DataFile::Categories, [&](const Record& record) {
-        const QList<QStringView> fields = OwnedFields(record.text, user, kCategoryFields);
-        if (fields.isEmpty())
-            return;
-        nodes.append(new QTreeWidgetItem(QStringList {fields[1].toString()}));
-    });
-    root->addChildren(nodes);
-    if (!nodes.isEmpty()) {
-        root->setExpanded(true);
-        tvTreeView->scrollToItem(nodes.last());
-    }
-    if (!read.ok())
-        m_messages.show(StoreFailure(QString(), read.error));
-}
-
-void frmMain::fillList(const QString& category)
-{
-    // The file is read again; the model keeps every account of the user for the search box.
-    const StoreResult read = m_accounts->load(m_session, category);
-    if (!read.ok())
-        m_messages.show(StoreFailure(QString(), read.error));
-}
-
-void frmMain::listNode(QTreeWidgetItem* node)
-{
-    const QString text = node->text(0);
-    m_session.SelectedCategory = text;
-    m_editedRow = QPersistentModelIndex();
+    m_session.SelectedCategory = name;
+    lvListView->forgetEditedRow();
     // A node chosen ends a search: the list shows that node's accounts.
     endSearch();
     // The root, and a category named like it, list every account; any other node, the empty name
     // included, lists the accounts of exactly its name.
-    fillList(text);
+    lvListView->fill(name);
 }
 
-void frmMain::sortByColumn(int column)
+void frmMain::dropCategory(const QString& name)
 {
-    const Qt::SortOrder order = m_accounts->sortByHeaderClick(column);
-    lvListView->header()->setSortIndicatorShown(true);
-    lvListView->header()->setSortIndicator(column, order);
+    lvListView->forgetEditedRow();
+    // The list empties, and a search no longer finds the accounts deleted with the category.
+    endSearch();
+    lvListView->accounts()->removeCategory(name);
 }
 
-void frmMain::appendAccountRow(const AccountEntry& entry)
+void frmMain::endSearch()
 {
-    m_accounts->appendAccount(entry);
-}
-
-void frmMain::updateEditedRow(const AccountEntry& entry)
-{
-    if (m_editedRow.isValid())
-        m_accounts->updateAccount(m_editedRow.row(), entry);
-}
-
-void frmMain::addCategoryNode(const QString& name)
-{
-    for (int i = 0; i < tvTreeView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* root = tvTreeView->topLevelItem(i);
-        if (isRoot(root)) {
-            root->addChild(new QTreeWidgetItem(QStringList {name}));
-            root->setExpanded(true);
-            return;
-        }
-    }
+    m_search->clearQuietly();
+    lvListView->search(QString());
 }
 
 // --- commands --------------------------------------------------------------------------------
@@ -710,28 +476,21 @@ void frmMain::addAccount()
     setEnabled(false);
     m_session.EntryMode = QStringLiteral("Add_Accounts");
     auto* form = new frmPasswordDataEntry(m_session, m_messages);
-    connect(form, &frmPasswordDataEntry::accountAdded, this, &frmMain::appendAccountRow);
+    connect(form, &frmPasswordDataEntry::accountAdded, lvListView, &AccountListView::appendAccountRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
     m_forms.open(form);
 }
 
 void frmMain::editAccount(int row)
 {
-    if (row < 0 || row >= m_accounts->rowCount())
+    if (!lvListView->beginEdit(row))
         return;
-    const QModelIndex index = m_accounts->index(row, 0);
-    lvListView->setCurrentIndex(index);
-    const AccountRow account = m_accounts->account(row);
-    m_session.SelectedAccount = account.name;
-    m_session.SelectedCategory = account.category;
-    m_session.EntryMode = QStringLiteral("ListView");
-    m_editedRow = index;
     // Opened from the list with the keyboard, the keyboard goes back to the list afterwards.
     const bool fromList = lvListView->hasFocus();
     setEnabled(false);
     auto* form = new frmPasswordDataEntry(m_session, m_messages);
     // A form opened to edit only ever changes the account it opened.
-    connect(form, &frmPasswordDataEntry::accountChanged, this, &frmMain::updateEditedRow);
+    connect(form, &frmPasswordDataEntry::accountChanged, lvListView, &AccountListView::updateEditedRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this, fromList] {
         setEnabled(true);
         if (fromList)
@@ -744,7 +503,7 @@ void frmMain::addCategory()
 {
     setEnabled(false);
     auto* form = new frmAddCategory(m_session, m_messages);
-    connect(form, &frmAddCategory::categoryAdded, this, &frmMain::addCategoryNode);
+    connect(form, &frmAddCategory::categoryAdded, tvTreeView, &CategoryTree::addCategoryNode);
     connect(form, &frmAddCategory::closed, this, [this] { setEnabled(true); });
     m_forms.open(form);
 }
@@ -761,31 +520,7 @@ void frmMain::deleteCategory()
 {
     setEnabled(false);
     const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
-
-    const QList<QTreeWidgetItem*> selected = tvTreeView->selectedItems();
-    QTreeWidgetItem* node = selected.value(0);
-    // Told by the text: a category named like the root is refused as the root is, before any question.
-    if (!node || node->text(0) == kRootText) {
-        m_messages.show(SelectCategoryMessage());
-        return;
-    }
-    const QString name = node->text(0);
-    if (m_messages.ask(DeleteCategoryQuestion(name)) != Answer::Yes)
-        return;
-    const Outcome outcome = DeleteCategory(m_session, name);
-    m_messages.show(outcome.message);
-    if (!outcome.succeeded()) {
-        // Half done and not put back: show what the files now hold.
-        if (outcome.filesChanged)
-            rebuildTreeAndList();
-        return;
-    }
-
-    delete node;
-    m_editedRow = QPersistentModelIndex();
-    // The list empties, and a search no longer finds the accounts deleted with the category.
-    endSearch();
-    m_accounts->removeCategory(name);
+    tvTreeView->deleteChosenCategory();
 }
 
 void frmMain::deleteAccount()
@@ -798,52 +533,14 @@ void frmMain::deleteAccount()
         if (fromList)
             lvListView->setFocus(Qt::OtherFocusReason);
     });
-
-    const QModelIndexList selected = lvListView->selectionModel()->selectedRows();
-    // With rows but none chosen there is nothing to name in the question, so ask for a choice.
-    if (m_accounts->rowCount() == 0 || selected.isEmpty()) {
-        m_messages.show(SelectAccountMessage());
-        return;
-    }
-    // Kept across the question: the row it names is the row removed.
-    const QPersistentModelIndex row = selected.first();
-    const AccountRow account = m_accounts->account(row.row());
-    if (m_messages.ask(DeleteAccountQuestion(account.name)) != Answer::Yes)
-        return;
-    const Outcome outcome = DeleteAccount(m_session, account.category, account.name);
-    m_messages.show(outcome.message);
-    if (!outcome.succeeded() || !row.isValid())
-        return;
-    m_accounts->removeAccount(row.row());
+    lvListView->deleteChosenAccount();
 }
 
 void frmMain::showHelp()
 {
-    const QString title = QStringLiteral("Help");
-    const QStringList folders = m_session.helpFolders();
-    QString path;
-    for (const QString& folder : folders) {
-        path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
-        if (QFileInfo(path).isFile())
-            break;
-        path.clear();
-    }
-    if (path.isEmpty()) {
-        QStringList shown;
-        for (const QString& folder : folders)
-            shown << QDir::toNativeSeparators(folder);
-        m_messages.show({title,
-            tr("The help file %1 was not found in %2.\nHelp cannot be shown.")
-                .arg(QString::fromLatin1(kHelpFileName), shown.join(tr(" or ")))});
+    std::unique_ptr<ChmArchive> archive = OpenHelpFile(m_session.helpFolders(), m_messages);
+    if (!archive)
         return;
-    }
-    auto archive = std::make_unique<ChmArchive>(path);
-    if (!archive->isOpen()) {
-        m_messages.show({title,
-            tr("The help file %1 could not be read.\nHelp cannot be shown.")
-                .arg(QDir::toNativeSeparators(path))});
-        return;
-    }
     if (m_help)
         m_help->close();
     m_help = new HelpWindow(std::move(archive));
@@ -878,122 +575,11 @@ void frmMain::openAccountUpdatedReport()
     OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
 }
 
-// --- commands on the chosen row, search ------------------------------------------------------------
-
-void frmMain::buildListCommands(QMenu* accounts, QAction* deleteAccountItem)
-{
-    QAction* edit = addMenuItem(accounts, "mnuAccountsEditAccount", tr("&Edit Account"));
-    edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    connect(edit, &QAction::triggered, this, &frmMain::editChosenAccount);
-
-    QAction* copyUserId = addMenuItem(accounts, "mnuAccountsCopyUserId", tr("Copy &User Id"));
-    copyUserId->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    connect(
-        copyUserId, &QAction::triggered, this, [this] { copyFromChosenAccount(ListCommand::CopyUserId); });
-
-    QAction* copyPassword = addMenuItem(accounts, "mnuAccountsCopyPassword", tr("Copy &Password"));
-    copyPassword->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    // Only while the list has the keyboard: in a text box Ctrl+C goes on copying the selected text.
-    copyPassword->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    lvListView->addAction(copyPassword);
-    connect(copyPassword, &QAction::triggered, this,
-        [this] { copyFromChosenAccount(ListCommand::CopyPassword); });
-
-    QAction* openUrl = addMenuItem(accounts, "mnuAccountsOpenUrl", tr("&Open URL"));
-    openUrl->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    connect(openUrl, &QAction::triggered, this, &frmMain::openChosenUrl);
-
-    m_listMenu = new QMenu(this);
-    m_listMenu->setObjectName(QStringLiteral("mnuAccountsContext"));
-    m_listMenu->setTitle(tr("Account"));
-    m_listMenu->setAccessibleName(tr("Account commands"));
-    m_listMenu->addActions({edit, copyUserId, copyPassword, openUrl});
-    m_listMenu->addSeparator();
-    m_listMenu->addAction(deleteAccountItem);
-
-    connect(&m_clipboard, &ClipboardGuard::statusChanged, this, &frmMain::showStatus);
-    // A newer copy by someone else is left alone, so the promise to clear it no longer holds.
-    connect(&m_clipboard, &ClipboardGuard::superseded, m_statusPanel, [this] { showStatus(tr("Status")); });
-}
-
 void frmMain::buildShortcuts()
 {
     if (auto* help = menuBar()->findChild<QAction*>(QStringLiteral("mnuSystemHelp")))
         help->setShortcut(QKeySequence(Qt::Key_F1));
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     find->setObjectName(QStringLiteral("SearchShortcut"));
-    connect(find, &QShortcut::activated, this, &frmMain::focusSearch);
-}
-
-int frmMain::chosenRow(ListCommand command)
-{
-    const QModelIndexList selected = lvListView->selectionModel()->selectedRows();
-    if (selected.isEmpty()) {
-        m_messages.show(SelectAccountFor(command));
-        return -1;
-    }
-    return selected.first().row();
-}
-
-void frmMain::editChosenAccount()
-{
-    const int row = chosenRow(ListCommand::Edit);
-    if (row >= 0)
-        editAccount(row);
-}
-
-void frmMain::copyFromChosenAccount(ListCommand command)
-{
-    const int row = chosenRow(command);
-    if (row < 0)
-        return;
-    // The list shows no password: it is read from the file, found as the account form finds it.
-    const AccountRow account = m_accounts->account(row);
-    const AccountCopy copy = AccountTextToCopy(m_session, account.category, account.name, command);
-    if (!copy.message.isEmpty()) {
-        m_messages.show(copy.message);
-        return;
-    }
-    m_clipboard.copy(copy.text, copy.what);
-}
-
-void frmMain::openChosenUrl()
-{
-    const int row = chosenRow(ListCommand::OpenUrl);
-    if (row < 0)
-        return;
-    const AccountRow account = m_accounts->account(row);
-    const AccountUrl address = AccountUrlToOpen(m_session, account.category, account.name);
-    if (!address.message.isEmpty()) {
-        m_messages.show(address.message);
-        return;
-    }
-    if (!m_openUrl || !m_openUrl(address.url)) {
-        m_messages.show(UrlNotOpenedMessage(address.url));
-        return;
-    }
-    showStatus(tr("%1 opened in the web browser.").arg(address.url.toDisplayString()));
-}
-
-void frmMain::showListMenu(const QPoint& globalPos)
-{
-    m_listMenu->popup(globalPos);
-}
-
-void frmMain::search(const QString& text)
-{
-    m_accounts->setSearchText(text);
-}
-
-void frmMain::endSearch()
-{
-    const QSignalBlocker quiet(m_search);
-    m_search->clear();
-    m_accounts->setSearchText(QString());
-}
-
-void frmMain::focusSearch()
-{
-    m_search->setFocus(Qt::ShortcutFocusReason);
-    m_search->selectAll();
+    connect(find, &QShortcut::activated, m_search, &SearchBox::takeFocus);
 }

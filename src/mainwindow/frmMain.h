@@ -2,44 +2,37 @@
 
 #include "common/ClipboardGuard.h"
 #include "common/SecondaryForms.h"
+#include "mainwindow/HelpWindow.h"
 
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class FileDialogService;
-class HelpWindow;
+class MainStatusBar;
 class MessageService;
 class PrinterProvider;
-class AccountListModel;
+class AccountListView;
+class CategoryTree;
 class QAction;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QSplitter;
-class QStatusBar;
-class QTimer;
 class QToolBar;
-class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QUrl;
+class SearchBox;
 class Session;
-struct AccountEntry;
-enum class ListCommand;
-
-// The help file, looked for in the data directory.
-inline constexpr char kHelpFileName[] = "Torvanel_Help.chm";
 
 // The explorer-style main window: category tree, account list, menus and toolbar.
 //
 // Controls carry the names of the design: tbToolBar, picTitles with the title labels lblTitle0
 // ("Categories") and lblTitle1 ("Accounts"), tvTreeView, the split (a QSplitter named imgSplitter),
 // lvListView (a QTreeView over an AccountListModel), sbStatusBar; every menu and menu item is a QMenu /
-// QAction named mnu... The search box SearchText sits at the right end of the toolbar.
+// QAction named mnu... The search box SearchText sits at the right end of the toolbar. The tree, the list
+// with the commands on its rows, and the search box are classes of their own; this window holds the
+// frame, opens the forms, and wires them together.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -67,7 +60,7 @@ public:
 
     // How Open URL hands an address to the web browser (QDesktopServices unless a test hands in its
     // own); false when it could not be opened.
-    void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
 
     // Locks the vault (System > Lock): the window closes as Exit closes it (its forms closed newest first,
     // discarding what was typed in them; the window settings saved), but for the sign-in screen to
@@ -106,10 +99,9 @@ private:
     void saveSettings();
     void closeOtherForms();
 
-    void fillTree();
-    void fillList(const QString& category); // the root's name for every account of the user
-    void listNode(QTreeWidgetItem* node);
-    void sortByColumn(int column);
+    void listNode(const QString& name);
+    void dropCategory(const QString& name); // deleted: its accounts are listed and found no more
+    void endSearch(); // empties the box without listing anything: a new listing follows
 
     void changePassword();
     void addAccount();
@@ -121,23 +113,9 @@ private:
     void showAbout();
     void onToolbarButton(QAction* button);
 
-    void appendAccountRow(const AccountEntry& entry);
-    void updateEditedRow(const AccountEntry& entry);
-    void addCategoryNode(const QString& name);
-    void updateClock();
     void showStatus(const QString& text);
 
-    // The list's commands on the chosen row, beside Delete Account, and the search box.
-    void buildListCommands(QMenu* accounts, QAction* deleteAccount);
     void buildShortcuts();
-    int chosenRow(ListCommand command); // the selected row, or -1 after saying that none is
-    void editChosenAccount();
-    void copyFromChosenAccount(ListCommand command);
-    void openChosenUrl();
-    void showListMenu(const QPoint& globalPos);
-    void search(const QString& text);
-    void endSearch(); // empties the box without listing anything: a new listing follows
-    void focusSearch();
 
     Session& m_session;
     MessageService& m_messages;
@@ -151,21 +129,13 @@ private:
     QLabel* lblTitle0 = nullptr;
     QLabel* lblTitle1 = nullptr;
     QSplitter* imgSplitter = nullptr;
-    QTreeWidget* tvTreeView = nullptr;
-    QTreeView* lvListView = nullptr;
-    AccountListModel* m_accounts = nullptr;
-    QMenu* m_listMenu = nullptr;
-    QLineEdit* m_search = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
-    QLabel* m_statusPanel = nullptr;
-    QLabel* m_datePanel = nullptr;
-    QLabel* m_timePanel = nullptr;
-    QTimer* m_clock = nullptr;
+    CategoryTree* tvTreeView = nullptr;
+    AccountListView* lvListView = nullptr;
+    SearchBox* m_search = nullptr;
+    MainStatusBar* sbStatusBar = nullptr;
 
     int m_treeWidth = 0; // pixels; the split position lives only here
-    QPersistentModelIndex m_editedRow; // the row opened in the account entry form
     ClipboardGuard m_clipboard;
-    std::function<bool(const QUrl&)> m_openUrl;
     // The restored placement, frame included; the frame's size is taken off once the window
     // system has told it.
     QRect m_placement;

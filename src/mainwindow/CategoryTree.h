@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTreeWidget>
+
+class MessageService;
+class Session;
+
+// The category tree (tvTreeView): the root "Password Categories" with the signed-in user's categories
+// under it. Only the user chooses a node, by a click or by moving to it with the keyboard; the current
+// node that the tree sets itself when it first takes the focus chooses nothing.
+class CategoryTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    CategoryTree(Session& session, MessageService& messages, QWidget* parent = nullptr);
+
+    // Empties the tree and fills it again from the category file.
+    void fill();
+    // A category just added: a node under the root.
+    void addCategoryNode(const QString& name);
+    QTreeWidgetItem* rootNode() const;
+    static bool isRoot(const QTreeWidgetItem* node);
+
+    // Delete Category: asks about the chosen node and deletes the category with its accounts.
+    void deleteChosenCategory();
+
+signals:
+    // A node was clicked (the chosen one again included) or reached with the keyboard.
+    void nodeChosen(const QString& name);
+    // The category's node is gone; its accounts are gone from the files.
+    void categoryDeleted(const QString& name);
+    // A change failed half-way and could not be put back: the tree and list must be read again.
+    void filesChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Session& m_session;
+    MessageService& m_messages;
+};
