@@ -26,10 +26,9 @@ QString putBackText(const DeletedItem& item)
     const qsizetype accounts = item.lines.accountLines.size();
     if (accounts == 0)
         return QObject::tr("Put back the category \"%1\".").arg(item.category);
-    return (accounts == 1 ? QObject::tr("Put back the category \"%1\" and 1 account.")
-                          : QObject::tr("Put back the category \"%1\" and %2 accounts."))
-        .arg(item.category)
-        .arg(accounts);
+    if (accounts == 1)
+        return QObject::tr("Put back the category \"%1\" and 1 account.").arg(item.category);
+    return QObject::tr("Put back the category \"%1\" and %2 accounts.").arg(item.category, QString::number(accounts));
 }
 
 UndoOutcome refused(Message message)
