@@ -193,11 +193,25 @@ void AccountListView::deleteChosenAccount()
     const AccountRow account = m_accounts->account(row.row());
     if (m_messages.ask(DeleteAccountQuestion(account.name)) != Answer::Yes)
         return;
-    const Outcome outcome = DeleteAccount(m_session, account.category, account.name);
+    const DeleteOutcome outcome = DeleteAccount(m_session, account.category, account.name);
     m_messages.show(outcome.message);
-    if (!outcome.succeeded() || !row.isValid())
+    if (!outcome.succeeded())
         return;
-    m_accounts->removeAccount(row.row());
+    emit accountDeleted(account.category, account.name, outcome.removed);
+    if (row.isValid())
+        m_accounts->removeAccount(row.row());
+}
+
+void AccountListView::chooseAccount(const QString& category, const QString& name)
+{
+    for (int row = 0; row < m_accounts->rowCount(); ++row) {
+        const AccountRow account = m_accounts->account(row);
+        if (account.category == category && account.name == name) {
+            setCurrentIndex(m_accounts->index(row, 0));
+            scrollTo(currentIndex());
+            return;
+        }
+    }
 }
 
 int AccountListView::chosenRow(ListCommand command)

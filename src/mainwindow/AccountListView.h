@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/DeleteOperations.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -49,6 +51,8 @@ public:
 
     // Delete Account on the chosen row, after the question.
     void deleteChosenAccount();
+    // Chooses the first row showing that account, if one does.
+    void chooseAccount(const QString& category, const QString& name);
 
     // How Open URL hands an address to the web browser; false when it could not be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
@@ -56,6 +60,8 @@ public:
 signals:
     void editRequested(int row);
     void deleteRequested();
+    // The account is gone from the files, which held the lines removed.
+    void accountDeleted(const QString& category, const QString& name, const RemovedLines& removed);
     void statusMessage(const QString& text);
 
 protected:

@@ -1518,8 +1518,9 @@ void tst_MainWindow::listCommandsInTheMenus()
     for (const QAction* item : w.findChild<QMenu*>(QStringLiteral("mnuAccounts"))->actions())
         accounts << item->objectName();
     QCOMPARE(accounts,
-        (QStringList {"mnuAccountsAddAccount", "mnuAccountsDeleteAccount", "mnuAccountsEditAccount",
-            "mnuAccountsCopyUserId", "mnuAccountsCopyPassword", "mnuAccountsOpenUrl"}));
+        (QStringList {"mnuAccountsAddAccount", "mnuAccountsDeleteAccount", "mnuAccountsUndoDelete",
+            "mnuAccountsEditAccount", "mnuAccountsCopyUserId", "mnuAccountsCopyPassword",
+            "mnuAccountsOpenUrl"}));
     // Ctrl+C copies a password only from the list; elsewhere it copies text as always.
     const bool copy = name == QLatin1String("mnuAccountsCopyPassword");
     QCOMPARE(action->shortcutContext(), copy ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
