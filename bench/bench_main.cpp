@@ -400,10 +400,14 @@ void BM_AccountListModelHeaderSort(benchmark::State& state)
 
 // One keystroke in the search box: the list shows the accounts of every category matching the new text.
 // Two texts of the same reach take turns, so that every keystroke lists anew.
-void searchKeystroke(benchmark::State& state, const QString& first, const QString& second, int expected)
+void searchKeystroke(benchmark::State& state, const QString& first, const QString& second, int expected,
+    bool sorted = false)
 {
     ShownModelList shown;
     shown.model.load(shown.session, QString::fromLatin1(kRootCategory));
+    // After a header click every listing keeps that order, so the rows found are sorted too.
+    if (sorted)
+        shown.model.sortByHeaderClick(1);
     int next = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -418,6 +422,11 @@ void searchKeystroke(benchmark::State& state, const QString& first, const QStrin
 void BM_SearchKeystroke_EveryAccount(benchmark::State& state)
 {
     searchKeystroke(state, QStringLiteral("e"), QStringLiteral("O"), kOwnAccounts);
+}
+
+void BM_SearchKeystroke_EveryAccountSorted(benchmark::State& state)
+{
+    searchKeystroke(state, QStringLiteral("e"), QStringLiteral("O"), kOwnAccounts, true);
 }
 
 void BM_SearchKeystroke_SomeAccounts(benchmark::State& state)
@@ -856,6 +865,7 @@ TORVANEL_BENCH(BM_AccountListModelFill)->Iterations(5);
 TORVANEL_BENCH(BM_AccountListModelCategory)->Iterations(6);
 TORVANEL_BENCH(BM_AccountListModelHeaderSort)->Iterations(6);
 TORVANEL_BENCH(BM_SearchKeystroke_EveryAccount)->Iterations(10);
+TORVANEL_BENCH(BM_SearchKeystroke_EveryAccountSorted)->Iterations(10);
 TORVANEL_BENCH(BM_SearchKeystroke_SomeAccounts)->Iterations(10);
 TORVANEL_BENCH(BM_SearchKeystroke_OneAccount)->Iterations(10);
 TORVANEL_BENCH(BM_SearchKeystroke_NoAccount)->Iterations(10);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalBlocker>
 
@@ -36,20 +37,34 @@ ClipboardGuard::~ClipboardGuard()
 
 void ClipboardGuard::copy(const QString& text, const QString& what)
 {
-    QClipboard* clipboard = systemClipboard();
-    if (!clipboard)
+    if (!systemClipboard())
         return;
     auto* data = new QMimeData;
     data->setText(text);
+    put(data, text, QImage(), what);
+}
+
+void ClipboardGuard::copyImage(const QImage& image, const QString& what)
+{
+    if (!systemClipboard())
+        return;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    put(data, QString(), image, what);
+}
+
+void ClipboardGuard::put(QMimeData* data, const QString& text, const QImage& image, const QString& what)
+{
     data->setData(QString::fromLatin1(kPasswordManagerHintType), QByteArray(kPasswordManagerHintSecret));
     // Known before the clipboard takes it, so that the change it announces is recognised as ours.
     m_data = data;
     m_text = text;
+    m_image = image;
     m_what = what;
     m_clearsAt = QDateTime::currentDateTime().addMSecs(m_delay.count());
     m_pending = true;
     m_timer.start(m_delay);
-    clipboard->setMimeData(data, QClipboard::Clipboard);
+    systemClipboard()->setMimeData(data, QClipboard::Clipboard);
     emit copied(m_what, m_clearsAt);
     emit statusChanged(copiedText(m_what, m_delay));
 }
@@ -66,6 +81,8 @@ bool ClipboardGuard::holdsCopy() const
         return true;
     // Some platforms hand back their own copy of what we set, and a clipboard keeper may have taken the
     // text over: the same secret is still there, whoever holds it. Anything else is a newer copy.
+    if (!m_image.isNull())
+        return current->hasImage() && qvariant_cast<QImage>(current->imageData()) == m_image;
     return !m_text.isEmpty() && current->hasText() && current->text() == m_text;
 }
 
@@ -104,6 +121,7 @@ void ClipboardGuard::forget()
     m_timer.stop();
     m_data.clear();
     m_text.clear();
+    m_image = QImage();
     m_what.clear();
     m_clearsAt = QDateTime();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,8 +17,8 @@ inline constexpr char kPasswordManagerHintSecret[] = "secret";
 inline constexpr std::chrono::milliseconds kClipboardClearDelay = std::chrono::seconds(20);
 
 // Puts a secret on the system clipboard and takes it off again after a delay, unless something newer
-// has replaced it meanwhile. One guard for the program: frmMain's Copy commands call copy(), Lock and
-// the end of the program call clearNow(), and statusChanged() feeds the status bar.
+// has replaced it meanwhile. One guard for the program: frmMain's Copy commands call copy(), its Print
+// copyImage(), Lock and the end of the program call clearNow(), and statusChanged() feeds the status bar.
 class ClipboardGuard : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     // Puts text on the clipboard as plain text marked secret, and clears it after the delay. what names
     // the copy for the status text ("Password", "User Id").
     void copy(const QString& text, const QString& what);
+    // The same for a picture (Print's picture of the window, which shows what the vault holds).
+    void copyImage(const QImage& image, const QString& what);
 
     // Clears the clipboard now if it still holds our copy; afterwards there is no copy to clear.
     void clearNow();
@@ -54,6 +57,7 @@ signals:
     void superseded(); // something else was put on the clipboard; it is left alone
 
 private:
+    void put(QMimeData* data, const QString& text, const QImage& image, const QString& what);
     void clearIfOurs();
     void onClipboardChanged();
     void forget();
@@ -63,6 +67,7 @@ private:
     bool m_pending = false; // a copy waits to be cleared
     QPointer<QMimeData> m_data; // the clipboard deletes it when something else is copied
     QString m_text;
+    QImage m_image; // for a picture copied, in place of m_text
     QString m_what;
     QDateTime m_clearsAt;
 };

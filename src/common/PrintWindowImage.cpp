@@ -1,5 +1,6 @@
 #include "common/PrintWindowImage.h"
 
+#include "common/ClipboardGuard.h"
 #include "common/FormSupport.h"
 
 #include <QClipboard>
@@ -79,14 +80,20 @@ QImage CaptureWindowImage(QWidget* window)
     return window->grab().toImage();
 }
 
-Outcome PrintWindowImage(QWidget* window, PrinterProvider& printers, PrintDetails* details)
+namespace {
+
+Outcome printWindowImage(
+    QWidget* window, PrinterProvider& printers, ClipboardGuard* clipboardGuard, PrintDetails* details)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     const QImage picture = CaptureWindowImage(window);
     if (picture.isNull())
         return failed(kNoPicture);
-    clipboard->setImage(picture);
+    if (clipboardGuard)
+        clipboardGuard->copyImage(picture, QObject::tr("Window picture"));
+    else
+        clipboard->setImage(picture);
 
     std::unique_ptr<QPrinter> printer = printers.open();
     if (!printer)
@@ -113,6 +120,19 @@ Outcome PrintWindowImage(QWidget* window, PrinterProvider& printers, PrintDetail
     if (!ended || printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted)
         return failed(kPrinterFailed);
     return Outcome::done();
+}
+
+} // namespace
+
+Outcome PrintWindowImage(QWidget* window, PrinterProvider& printers, PrintDetails* details)
+{
+    return printWindowImage(window, printers, nullptr, details);
+}
+
+Outcome PrintWindowImage(
+    QWidget* window, PrinterProvider& printers, ClipboardGuard& clipboardGuard, PrintDetails* details)
+{
+    return printWindowImage(window, printers, &clipboardGuard, details);
 }
 
 Question PrintScreenQuestion()

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ClipboardGuard;
 class QPrinter;
 class QWidget;
 
@@ -58,6 +59,10 @@ struct PrintDetails
 // Returns done() with no message when the page went to the printer; otherwise refused() with a
 // message titled "Print" saying why nothing was printed (no printer, printer failure, no picture).
 Outcome PrintWindowImage(QWidget* window, PrinterProvider& printers, PrintDetails* details = nullptr);
+// The same, with the picture put on the clipboard through the guard: marked secret, and cleared as a
+// copied password is (it shows what the vault holds).
+Outcome PrintWindowImage(QWidget* window, PrinterProvider& printers, ClipboardGuard& clipboardGuard,
+    PrintDetails* details = nullptr);
 
 // The confirmation the Print command asks before PrintWindowImage; anything but Ok means no print.
 Question PrintScreenQuestion();

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <algorithm>
+
 namespace {
 
 QString title(ListCommand command)
@@ -44,6 +46,30 @@ StoredAccount load(const Session& session, const QString& category, const QStrin
                 .arg(accountName, category),
             MessageIcon::Warning};
     return stored;
+}
+
+// Whether an address begins with a scheme ("https://...", "javascript:alert(1)", "mailto:al@example.com").
+// What stands before the first colon counts as one only when it is written like a scheme and the colon
+// is not a port's ("site.example:8080/login"); a colon further on ("a.example/?next=https://b") does not.
+bool beginsWithScheme(QStringView text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    const QStringView scheme = text.first(colon);
+    const auto schemeChar = [](QChar c) {
+        return (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
+    };
+    if (!(scheme[0].unicode() < 0x80 && scheme[0].isLetter())
+        || !std::all_of(scheme.begin(), scheme.end(), schemeChar))
+        return false;
+    const QStringView rest = text.sliced(colon + 1);
+    qsizetype digits = 0;
+    while (digits < rest.size() && rest[digits].unicode() < 0x80 && rest[digits].isDigit())
+        ++digits;
+    const bool port = digits > 0
+        && (digits == rest.size() || rest[digits] == u'/' || rest[digits] == u'?' || rest[digits] == u'#');
+    return !port;
 }
 
 } // namespace
@@ -90,16 +116,21 @@ AccountUrl WebAddress(const QString& accountName, const QString& text)
         return {{},
             {heading, QObject::tr("The account \"%1\" has no URL to open.").arg(accountName),
                 MessageIcon::Information}};
-    const QUrl url(trimmed, QUrl::StrictMode);
+    // An address typed without a scheme ("netflix.com") is a web page.
+    const QUrl url(
+        beginsWithScheme(trimmed) ? trimmed : QStringLiteral("https://") + trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
     // Only web pages: a stored "file:" or other address could start any program on this computer.
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!web)
         return {{},
             {heading,
                 QObject::tr("The URL of the account \"%1\" is not opened:\n%2\n\n"
-                            "Only web addresses that start with http:// or https:// are opened.")
+                            "Only web addresses are opened: http:// or https://, or an address without "
+                            "either, which is opened as https://.")
                     .arg(accountName, shortened(trimmed)),
                 MessageIcon::Warning}};
+    // "https:example.com" names the web scheme but no host.
     if (!url.isValid() || url.host().isEmpty())
         return {{},
             {heading,

@@ -27,7 +27,8 @@ AccountCopy AccountTextToCopy(
     const Session& session, const QString& category, const QString& accountName, ListCommand command);
 
 // The account's web address for Open URL, read from the account file the same way. Only http and https
-// addresses with a host are opened; anything else is refused with a message.
+// addresses with a host are opened, an address without a scheme ("netflix.com", "site.example:8080/x")
+// as https; anything else is refused with a message.
 struct AccountUrl
 {
     QUrl url;

@@ -27,35 +27,48 @@ Question DeleteCategoryQuestion(const QString& name)
         Buttons::YesNo, Answer::Yes, MessageIcon::None};
 }
 
-Outcome DeleteCategory(const Session& session, const QString& name)
+DeleteOutcome DeleteCategory(const Session& session, const QString& name)
 {
-    if (name == QLatin1String(kRootCategory))
-        return Outcome::refused(SelectCategoryMessage());
+    DeleteOutcome result;
+    if (name == QLatin1String(kRootCategory)) {
+        static_cast<Outcome&>(result) = Outcome::refused(SelectCategoryMessage());
+        return result;
+    }
     const QString& owner = session.SignedInUser.id;
     if (auto refused = RefuseOwner(kDeleteCategoryTitle, owner))
         return *refused;
 
     // Both files change, or neither.
+    RemovedLines removed;
     const StoreResult written = session.store().RewriteDataFiles({
         {DataFile::Categories,
             [&](const Record& record) {
                 const QList<QStringView> fields = OwnedFields(record.text, owner, kCategoryFields);
-                const bool mine = !fields.isEmpty() && fields[1] == name;
-                return mine ? RewriteAction::drop() : RewriteAction::keep();
+                if (fields.isEmpty() || fields[1] != name)
+                    return RewriteAction::keep();
+                removed.categoryLines.append(record.line.toByteArray());
+                return RewriteAction::drop();
             }},
         {DataFile::Accounts,
             [&](const Record& record) {
                 const QList<QStringView> fields = OwnedFields(record.text, owner, AccountField::Name + 1);
-                const bool mine = !fields.isEmpty() && fields[AccountField::Category] == name;
-                return mine ? RewriteAction::drop() : RewriteAction::keep();
+                if (fields.isEmpty() || fields[AccountField::Category] != name)
+                    return RewriteAction::keep();
+                removed.accountLines.append(record.line.toByteArray());
+                removed.accountNames.append(fields[AccountField::Name].toString());
+                return RewriteAction::drop();
             }},
     });
     if (!written.ok()) {
-        Outcome failed = Outcome::refused(StoreFailure(kDeleteCategoryTitle, written.error));
-        failed.filesChanged = !written.changedFiles.isEmpty();
-        return failed;
+        WipeLines(removed.categoryLines);
+        WipeLines(removed.accountLines);
+        static_cast<Outcome&>(result) = Outcome::refused(StoreFailure(kDeleteCategoryTitle, written.error));
+        result.filesChanged = !written.changedFiles.isEmpty();
+        return result;
     }
-    return Outcome::done();
+    static_cast<Outcome&>(result) = Outcome::done();
+    result.removed = std::move(removed);
+    return result;
 }
 
 Message SelectAccountMessage()
@@ -71,16 +84,34 @@ Question DeleteAccountQuestion(const QString& accountName)
         Buttons::YesNo, Answer::Yes, MessageIcon::None};
 }
 
-Outcome DeleteAccount(const Session& session, const QString& category, const QString& accountName)
+DeleteOutcome DeleteAccount(const Session& session, const QString& category, const QString& accountName)
 {
     if (auto refused = RefuseOwner(kDeleteAccountTitle, session.SignedInUser.id))
         return *refused;
     const AccountKey key {session.SignedInUser.id, category, accountName};
+    DeleteOutcome result;
+    RemovedLines removed;
     const StoreResult written
         = session.store().RewriteDataFile(DataFile::Accounts, [&](const Record& record) {
-              return key.matches(record.text) ? RewriteAction::drop() : RewriteAction::keep();
+              if (!key.matches(record.text))
+                  return RewriteAction::keep();
+              removed.accountLines.append(record.line.toByteArray());
+              removed.accountNames.append(accountName);
+              return RewriteAction::drop();
           });
-    if (!written.ok())
-        return Outcome::refused(StoreFailure(kDeleteAccountTitle, written.error));
-    return Outcome::done();
+    if (!written.ok()) {
+        WipeLines(removed.accountLines);
+        static_cast<Outcome&>(result) = Outcome::refused(StoreFailure(kDeleteAccountTitle, written.error));
+        return result;
+    }
+    static_cast<Outcome&>(result) = Outcome::done();
+    result.removed = std::move(removed);
+    return result;
+}
+
+void WipeLines(QList<QByteArray>& lines)
+{
+    for (QByteArray& line : lines)
+        line.fill('\0');
+    lines.clear();
 }

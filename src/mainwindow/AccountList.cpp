@@ -42,19 +42,21 @@ QStringView hiddenRun(QStringView record, qsizetype shownEnd, QStringView* expir
     return record.sliced(begin, at + 1 - begin);
 }
 
-// Appends text with its letter case folded, character by character as QString::toCaseFolded() does,
-// with a quick way through plain ASCII, which is most of what is searched.
+// Appends text as the search compares it (see SearchFolded), with a quick way through plain ASCII, which
+// is most of what is searched.
 void appendFolded(QString& to, QStringView text)
 {
+    const auto plain = std::find_if(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    if (plain != text.end()) {
+        to += SearchFolded(text);
+        return;
+    }
     const qsizetype at = to.size();
     to.resize(at + text.size());
     QChar* out = to.data() + at;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x80)
-            *out++ = QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 0x20 : u));
-        else
-            *out++ = QChar(QChar::toCaseFolded(u));
+        *out++ = QChar(char16_t(u >= 'A' && u <= 'Z' ? u + 0x20 : u));
     }
 }
 
@@ -69,6 +71,17 @@ QString folded(QStringView text)
 constexpr qsizetype kCategoriesScanned = 32;
 
 } // namespace
+
+QString SearchFolded(QStringView text)
+{
+    QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+    decomposed.removeIf([](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing;
+    });
+    return decomposed.toCaseFolded();
+}
 
 struct AccountListReader
 {
@@ -114,6 +127,7 @@ int AccountList::categoryIndex(QStringView name)
                 return int(i);
         }
         m_categories.append(name.toString());
+        m_foldedCategories.append(folded(name));
         if (m_categories.size() > kCategoriesScanned) {
             for (qsizetype i = 0; i < m_categories.size(); ++i)
                 m_categoryIndex.insert(m_categories[i], int(i));
@@ -125,6 +139,7 @@ int AccountList::categoryIndex(QStringView name)
     if (found != m_categoryIndex.cend())
         return found.value();
     m_categories.append(key);
+    m_foldedCategories.append(folded(key));
     m_categoryIndex.insert(key, int(m_categories.size() - 1));
     return int(m_categories.size() - 1);
 }
@@ -183,10 +198,13 @@ QList<int> AccountList::inCategory(const QString& category) const
 QList<int> AccountList::search(QStringView text) const
 {
     QList<int> ids;
-    // No field holds "~", so a text with one matches nothing (and must not match across fields).
-    if (text.isEmpty() || text.contains(kFieldEnd))
+    if (text.isEmpty())
         return ids;
-    const QStringMatcher matcher(folded(text), Qt::CaseSensitive);
+    const QString needle = folded(text);
+    // No field holds "~", so a text with one matches nothing (and must not match across fields).
+    if (needle.isEmpty() || needle.contains(kFieldEnd))
+        return ids;
+    const QStringMatcher matcher(needle, Qt::CaseSensitive);
     const qsizetype segments = m_segmentStart.size();
     qsizetype from = 0;
     for (;;) {
@@ -204,7 +222,29 @@ QList<int> AccountList::search(QStringView text) const
     }
     // Updated accounts have their texts at the end; the list shows file order.
     std::sort(ids.begin(), ids.end());
-    return ids;
+
+    // The category names are few and held once each: matched apart, then every searchable account of a
+    // matching category joins those found.
+    QList<bool> categoryMatches(m_foldedCategories.size(), false);
+    bool anyCategory = false;
+    for (qsizetype i = 0; i < m_foldedCategories.size(); ++i) {
+        if (matcher.indexIn(m_foldedCategories[i]) >= 0)
+            categoryMatches[i] = anyCategory = true;
+    }
+    if (!anyCategory)
+        return ids;
+    QList<int> merged;
+    merged.reserve(size());
+    qsizetype next = 0;
+    for (int id = 0; id < size(); ++id) {
+        const bool found = next < ids.size() && ids[next] == id;
+        if (found)
+            ++next;
+        const Account& account = m_accounts[id];
+        if (found || (account.segment >= 0 && categoryMatches[account.category]))
+            merged.append(id);
+    }
+    return merged;
 }
 
 QStringView AccountList::hiddenSegment(int id) const
@@ -222,7 +262,7 @@ QStringView AccountList::hiddenSegment(int id) const
     return texts.sliced(at + 1);
 }
 
-void AccountList::addSegment(int id, QStringView shown, QStringView hidden)
+void AccountList::addSegment(int id, QStringView shown, QStringView hidden, bool hiddenFolded)
 {
     Account& account = m_accounts[id];
     if (account.segment >= 0)
@@ -231,7 +271,11 @@ void AccountList::addSegment(int id, QStringView shown, QStringView hidden)
     m_segmentStart.append(m_folded.size());
     m_segmentOwner.append(id);
     appendFolded(m_folded, shown);
-    appendFolded(m_folded, hidden);
+    // Folded once only: folding is not promised to give the same text twice.
+    if (hiddenFolded)
+        m_folded += hidden;
+    else
+        appendFolded(m_folded, hidden);
 }
 
 int AccountList::append(const AccountRow& row, const QString& url, const QString& notes)
@@ -252,22 +296,22 @@ void AccountList::update(int id, const AccountRow& row)
     // The URL and notes searched so far, or none for a record that was too short to search.
     const QString hidden
         = m_accounts[id].segment >= 0 ? hiddenSegment(id).toString() : JoinFields({QString(), QString()});
-    replace(id, row, hidden);
+    replace(id, row, hidden, true);
 }
 
 void AccountList::update(int id, const AccountRow& row, const QString& url, const QString& notes)
 {
     if (!contains(id))
         return;
-    replace(id, row, JoinFields({url, notes}));
+    replace(id, row, JoinFields({url, notes}), false);
 }
 
-void AccountList::replace(int id, const AccountRow& row, QStringView hidden)
+void AccountList::replace(int id, const AccountRow& row, QStringView hidden, bool hiddenFolded)
 {
     Account& account = m_accounts[id];
     account.category = categoryIndex(row.category);
     setShown(account, JoinFields({row.name, row.number, row.userId}), row.name, row.number);
-    addSegment(id, QStringView(m_shown).sliced(account.shown), hidden);
+    addSegment(id, QStringView(m_shown).sliced(account.shown), hidden, hiddenFolded);
 }
 
 void AccountList::remove(int id)

@@ -12,6 +12,10 @@
 
 class Session;
 
+// A text as the search compares it: compatibility decomposition (NFKD) without the combining marks, then
+// case folding, so that "zurich" finds "Zürich" and "ﬁle" finds "file".
+QString SearchFolded(QStringView text);
+
 // The signed-in user's accounts as the main list shows them, kept after one read of the account file so
 // that searching needs no second read. Each account has an id: its place in
 // file order, later additions after the rest. Ids stay valid when others are removed.
@@ -32,9 +36,9 @@ public:
     // root's name lists every account; an empty name only the accounts without a category name.
     QList<int> inCategory(const QString& category) const;
 
-    // The ids, in file order, of the accounts whose name, number, user id, URL or notes contain text,
-    // letter case aside. Records too short to hold all of those fields are passed over; an empty text
-    // finds nothing.
+    // The ids, in file order, of the accounts whose category name, name, number, user id, URL or notes
+    // contain text, both folded by SearchFolded (letter case and accents aside). Records too short to
+    // hold all of those fields are passed over; an empty text finds nothing.
     QList<int> search(QStringView text) const;
 
     // After the account form saved: a new account, or new texts for one. Without url and notes an update
@@ -62,13 +66,14 @@ private:
     int categoryIndex(QStringView name);
     // Adds "name~number~userId~" (run) to the shown texts.
     void setShown(Account& account, QStringView run, QStringView name, QStringView number);
-    void addSegment(int id, QStringView shown, QStringView hidden);
-    void replace(int id, const AccountRow& row, QStringView hidden);
+    void addSegment(int id, QStringView shown, QStringView hidden, bool hiddenFolded = false);
+    void replace(int id, const AccountRow& row, QStringView hidden, bool hiddenFolded);
     QStringView hiddenSegment(int id) const;
 
     QList<Account> m_accounts;
     QString m_shown;
     QStringList m_categories; // each name once
+    QStringList m_foldedCategories; // the same, as searched
     QHash<QString, int> m_categoryIndex;
     // The searched texts of every account, case-folded, one segment per account: each field followed by
     // "~", which no field holds, so a search text cannot match across two fields. An update adds a new

@@ -3,6 +3,7 @@
 #include "editing/AccountOperations.h"
 
 #include <algorithm>
+#include <numeric>
 
 AccountListModel::AccountListModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -14,6 +15,7 @@ StoreResult AccountListModel::load(const Session& session, const QString& catego
     beginResetModel();
     m_accounts = std::move(read.accounts);
     m_expiry = read.expiry;
+    m_rank.clear();
     m_category = category;
     m_rows = listedIds();
     endResetModel();
@@ -49,7 +51,42 @@ void AccountListModel::removeCategory(const QString& category)
 
 QList<int> AccountListModel::listedIds() const
 {
-    return isSearching() ? m_accounts.search(m_searchText) : m_accounts.inCategory(m_category);
+    QList<int> ids = isSearching() ? m_accounts.search(m_searchText) : m_accounts.inCategory(m_category);
+    if (m_sortColumn < 0)
+        return ids;
+    // Every listing is ordered by the ranks of one sort of all accounts: integers compare far quicker
+    // than texts, which keeps a keystroke in the search box quick on a long sorted list.
+    const QList<int>& rank = ranks();
+    std::sort(ids.begin(), ids.end(), [&rank](int a, int b) { return rank[a] < rank[b]; });
+    return ids;
+}
+
+const QList<int>& AccountListModel::ranks() const
+{
+    if (m_rank.size() == m_accounts.size())
+        return m_rank;
+    // Found in file order; equal rows keep it.
+    QList<int> order(m_accounts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return sortsBefore(a, b); });
+    m_rank.resize(order.size());
+    for (int position = 0; position < order.size(); ++position)
+        m_rank[order[position]] = position;
+    return m_rank;
+}
+
+bool AccountListModel::sortsBefore(int id, int other) const
+{
+    const int compared = m_accounts.text(id, m_sortColumn)
+                             .compare(m_accounts.text(other, m_sortColumn), Qt::CaseInsensitive);
+    return m_sortOrder == Qt::AscendingOrder ? compared < 0 : compared > 0;
+}
+
+int AccountListModel::sortedRowFor(int id) const
+{
+    const auto at = std::upper_bound(
+        m_rows.cbegin(), m_rows.cend(), id, [this](int a, int b) { return sortsBefore(a, b); });
+    return int(at - m_rows.cbegin());
 }
 
 void AccountListModel::relist()
@@ -72,9 +109,11 @@ int AccountListModel::rowOf(const QString& category, const QString& name) const
 
 void AccountListModel::appendAccount(const AccountRow& row, const QString& url, const QString& notes)
 {
-    const int position = int(m_rows.size());
+    const int id = m_accounts.append(row, url, notes);
+    m_rank.clear();
+    const int position = m_sortColumn >= 0 ? sortedRowFor(id) : int(m_rows.size());
     beginInsertRows({}, position, position);
-    m_rows.append(m_accounts.append(row, url, notes));
+    m_rows.insert(position, id);
     endInsertRows();
 }
 
@@ -88,7 +127,8 @@ void AccountListModel::updateAccount(int row, const AccountRow& texts)
     if (row < 0 || row >= m_rows.size())
         return;
     m_accounts.update(m_rows[row], texts);
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+    m_rank.clear();
+    rowChanged(row);
 }
 
 void AccountListModel::updateAccount(int row, const AccountEntry& entry)
@@ -96,7 +136,25 @@ void AccountListModel::updateAccount(int row, const AccountEntry& entry)
     if (row < 0 || row >= m_rows.size())
         return;
     m_accounts.update(m_rows[row], entry.row(), entry.url, entry.notes);
+    m_rank.clear();
+    rowChanged(row);
+}
+
+void AccountListModel::rowChanged(int row)
+{
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::DisplayRole});
+    if (m_sortColumn < 0)
+        return;
+    // A changed text may put the row elsewhere in the sorted list.
+    const int id = m_rows.takeAt(row);
+    const int to = sortedRowFor(id);
+    m_rows.insert(row, id);
+    if (to == row)
+        return;
+    // Qt counts the destination before the row is taken out.
+    beginMoveRows({}, row, row, {}, to > row ? to + 1 : to);
+    m_rows.move(row, to);
+    endMoveRows();
 }
 
 void AccountListModel::removeAccount(int row)
@@ -119,8 +177,18 @@ Qt::SortOrder AccountListModel::sortByHeaderClick(int column)
 void AccountListModel::sort(int column, Qt::SortOrder order)
 {
     m_sortOrder = order;
-    if (column < 0 || column >= ColumnCount)
+    m_rank.clear();
+    if (column < 0 || column >= ColumnCount) {
+        // Unsorted again: file order.
+        const bool wasSorted = m_sortColumn >= 0;
+        m_sortColumn = -1;
+        if (wasSorted) {
+            relist();
+            emit sortChanged(m_sortColumn, m_sortOrder);
+        }
         return;
+    }
+    m_sortColumn = column;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QList<int> persistentIds;
@@ -128,14 +196,8 @@ void AccountListModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& index : before)
         persistentIds.append(m_rows[index.row()]);
 
-    const auto less = [&](int a, int b) {
-        return m_accounts.text(a, column).compare(m_accounts.text(b, column), Qt::CaseInsensitive) < 0;
-    };
     // Descending is ascending with the comparison turned round, so equal rows keep their order either way.
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](int a, int b) { return less(b, a); });
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return sortsBefore(a, b); });
 
     if (!before.isEmpty()) {
         QList<int> rowOfId(m_accounts.size(), -1);
@@ -148,6 +210,7 @@ void AccountListModel::sort(int column, Qt::SortOrder order)
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit sortChanged(m_sortColumn, m_sortOrder);
 }
 
 int AccountListModel::rowCount(const QModelIndex& parent) const

@@ -11,7 +11,8 @@ struct AccountEntry;
 
 // The main window's account list as a model for a QTreeView: four columns (Category Name, Account Name,
 // Account No, User Id), one row per listed account. It lists a category or, while a search text is set,
-// the accounts of every category that match it. Rows come in file order until sorted.
+// the accounts of every category that match it. Rows come in file order until a header is clicked; from
+// then on every listing, added row and changed row keeps to that column and direction.
 //
 // Wiring: load() when the tree is filled or a node is clicked; setSearchText() from the search box;
 // header clicks to sortByHeaderClick() (sorting disabled on the view); account(row) gives Edit, Delete
@@ -50,8 +51,9 @@ public:
     // The row showing the account of that category and name (exact texts), or -1.
     int rowOf(const QString& category, const QString& name) const;
 
-    // After the account form: a new account goes at the end of the list, whatever it lists; a changed
-    // one keeps its row. Without url and notes the search keeps what it knew of them.
+    // After the account form: a new account goes at the end of the list, whatever it lists, or in its
+    // place once the list is sorted; a changed one keeps its row unless the sort moves it. Without url and
+    // notes the search keeps what it knew of them.
     void appendAccount(const AccountRow& row, const QString& url = {}, const QString& notes = {});
     void appendAccount(const AccountEntry& entry);
     void updateAccount(int row, const AccountRow& texts);
@@ -64,7 +66,9 @@ public:
     // Returns the new direction, for the header's sort indicator.
     Qt::SortOrder sortByHeaderClick(int column);
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
-    // Orders the rows by column in that direction; rows with equal texts keep their order.
+    int sortColumn() const { return m_sortColumn; } // -1 until the rows are sorted
+    // Orders the rows by column in that direction, and keeps them so; rows with equal texts keep their
+    // order. A column out of range (-1) sets the direction and lists in file order again.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -73,9 +77,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // The rows were ordered by another column or direction (column -1: file order), for the header's
+    // sort indicator.
+    void sortChanged(int column, Qt::SortOrder order);
+
 private:
-    QList<int> listedIds() const;
+    QList<int> listedIds() const; // in the order the rows are shown
     void relist();
+    bool sortsBefore(int id, int other) const; // by the sort column in its direction
+    int sortedRowFor(int id) const; // where a row goes among the others, after its equals
+    const QList<int>& ranks() const; // each account's place in the sorted order of them all
+    void rowChanged(int row);
 
     AccountList m_accounts;
     ExpiryCounts m_expiry;
@@ -83,4 +96,6 @@ private:
     QString m_category;
     QString m_searchText;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_sortColumn = -1;
+    mutable QList<int> m_rank; // by account id; empty when it must be worked out again
 };

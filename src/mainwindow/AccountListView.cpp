@@ -55,7 +55,9 @@ AccountListView::AccountListView(
     for (int column = 0; column < 3; ++column)
         setColumnWidth(column, TwipsToPixels(1440, this));
 
-    connect(header(), &QHeaderView::sectionClicked, this, &AccountListView::sortByColumn);
+    connect(header(), &QHeaderView::sectionClicked, m_accounts, &AccountListModel::sortByHeaderClick);
+    // The arrow follows the model, which keeps its order through every new listing.
+    connect(m_accounts, &AccountListModel::sortChanged, this, &AccountListView::showSortIndicator);
     connect(this, &QAbstractItemView::doubleClicked, this,
         [this](const QModelIndex& index) { emit editRequested(index.row()); });
 }
@@ -147,10 +149,9 @@ void AccountListView::takeFocusFromSearch()
         setCurrentIndex(m_accounts->index(0, 0));
 }
 
-void AccountListView::sortByColumn(int column)
+void AccountListView::showSortIndicator(int column, Qt::SortOrder order)
 {
-    const Qt::SortOrder order = m_accounts->sortByHeaderClick(column);
-    header()->setSortIndicatorShown(true);
+    header()->setSortIndicatorShown(column >= 0);
     header()->setSortIndicator(column, order);
 }
 
@@ -201,11 +202,25 @@ void AccountListView::deleteChosenAccount()
     const AccountRow account = m_accounts->account(row.row());
     if (m_messages.ask(DeleteAccountQuestion(account.name)) != Answer::Yes)
         return;
-    const Outcome outcome = DeleteAccount(m_session, account.category, account.name);
+    const DeleteOutcome outcome = DeleteAccount(m_session, account.category, account.name);
     m_messages.show(outcome.message);
-    if (!outcome.succeeded() || !row.isValid())
+    if (!outcome.succeeded())
         return;
-    m_accounts->removeAccount(row.row());
+    emit accountDeleted(account.category, account.name, outcome.removed);
+    if (row.isValid())
+        m_accounts->removeAccount(row.row());
+}
+
+void AccountListView::chooseAccount(const QString& category, const QString& name)
+{
+    for (int row = 0; row < m_accounts->rowCount(); ++row) {
+        const AccountRow account = m_accounts->account(row);
+        if (account.category == category && account.name == name) {
+            setCurrentIndex(m_accounts->index(row, 0));
+            scrollTo(currentIndex());
+            return;
+        }
+    }
 }
 
 int AccountListView::chosenRow(ListCommand command)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/DeleteOperations.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -52,6 +54,8 @@ public:
 
     // Delete Account on the chosen row, after the question.
     void deleteChosenAccount();
+    // Chooses the first row showing that account, if one does.
+    void chooseAccount(const QString& category, const QString& name);
 
     // How Open URL hands an address to the web browser; false when it could not be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }
@@ -59,6 +63,8 @@ public:
 signals:
     void editRequested(int row);
     void deleteRequested();
+    // The account is gone from the files, which held the lines removed.
+    void accountDeleted(const QString& category, const QString& name, const RemovedLines& removed);
     void statusMessage(const QString& text);
 
 protected:
@@ -70,7 +76,7 @@ private:
     void editChosenAccount();
     void copyFromChosenAccount(ListCommand command);
     void openChosenUrl();
-    void sortByColumn(int column);
+    void showSortIndicator(int column, Qt::SortOrder order);
 
     Session& m_session;
     MessageService& m_messages;

@@ -26,6 +26,8 @@ CategoryTree::CategoryTree(Session& session, MessageService& messages, QWidget* 
     // Long names scroll sideways rather than being cut short.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
+    // F2 renames through its form (Rename Category), never in place.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every click lists, the node already chosen included (the file is read again).
     connect(this, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem* node) { emit nodeChosen(node->text(0)); });
@@ -97,7 +99,7 @@ void CategoryTree::deleteChosenCategory()
     const QString name = node->text(0);
     if (m_messages.ask(DeleteCategoryQuestion(name)) != Answer::Yes)
         return;
-    const Outcome outcome = DeleteCategory(m_session, name);
+    const DeleteOutcome outcome = DeleteCategory(m_session, name);
     m_messages.show(outcome.message);
     if (!outcome.succeeded()) {
         if (outcome.filesChanged)
@@ -105,5 +107,39 @@ void CategoryTree::deleteChosenCategory()
         return;
     }
     delete node;
-    emit categoryDeleted(name);
+    emit categoryDeleted(name, outcome.removed);
+}
+
+QString CategoryTree::categoryToRename()
+{
+    const QTreeWidgetItem* node = selectedItems().value(0);
+    if (!node || node->text(0) == QLatin1String(kRootCategory)) {
+        m_messages.show(SelectCategoryMessage());
+        return {};
+    }
+    return node->text(0);
+}
+
+void CategoryTree::renameNodes(const QString& oldName, const QString& newName)
+{
+    QTreeWidgetItem* root = rootNode();
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) == oldName)
+            root->child(i)->setText(0, newName);
+    }
+}
+
+QTreeWidgetItem* CategoryTree::chooseNode(const QString& name)
+{
+    QTreeWidgetItem* root = rootNode();
+    QTreeWidgetItem* chosen = root;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) == name)
+            chosen = root->child(i);
+    }
+    if (chosen) {
+        setCurrentItem(chosen);
+        scrollToItem(chosen);
+    }
+    return chosen;
 }

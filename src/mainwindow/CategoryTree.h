@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/DeleteOperations.h"
+
 #include <QString>
 #include <QTreeWidget>
 
@@ -24,12 +26,19 @@ public:
 
     // Delete Category: asks about the chosen node and deletes the category with its accounts.
     void deleteChosenCategory();
+    // The chosen category's name for Rename Category, or empty after saying that none is chosen: the
+    // root, and a category named like it, are refused as Delete Category refuses them.
+    QString categoryToRename();
+    // Every node of that name takes the new one.
+    void renameNodes(const QString& oldName, const QString& newName);
+    // Makes the last node of that name (else the root) the chosen one, without announcing it.
+    QTreeWidgetItem* chooseNode(const QString& name);
 
 signals:
     // A node was clicked (the chosen one again included) or reached with the keyboard.
     void nodeChosen(const QString& name);
-    // The category's node is gone; its accounts are gone from the files.
-    void categoryDeleted(const QString& name);
+    // The category's node is gone; its accounts are gone from the files, which held the lines removed.
+    void categoryDeleted(const QString& name, const RemovedLines& removed);
     // A change failed half-way and could not be put back: the tree and list must be read again.
     void filesChanged();
 

@@ -11,10 +11,12 @@ SearchBox::SearchBox(QWidget* parent)
     setObjectName(QStringLiteral("SearchText"));
     setAccessibleName(tr("Search"));
     setAccessibleDescription(
-        tr("Lists the accounts of every category whose account name, account no, user id, URL or notes "
-           "hold the text. Escape lists the chosen category again."));
+        tr("Lists the accounts of every category whose category name, account name, account no, user id, "
+           "URL or notes hold the text, letter case and accents aside. Escape lists the chosen category "
+           "again."));
     setPlaceholderText(tr("Search (Ctrl+F)"));
-    setToolTip(tr("Search the account name, account no, user id, URL and notes of every account"));
+    setToolTip(
+        tr("Search the category name, account name, account no, user id, URL and notes of every account"));
     setClearButtonEnabled(true);
     setMinimumWidth(TwipsToPixels(1800, this));
     setMaximumWidth(TwipsToPixels(3600, this));

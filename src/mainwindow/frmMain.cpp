@@ -10,9 +10,11 @@
 #include "common/Message.h"
 #include "common/PrintWindowImage.h"
 #include "common/Session.h"
+#include "editing/CategoryOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
+#include "editing/frmRenameCategory.h"
 #include "mainwindow/AccountListModel.h"
 #include "mainwindow/AccountListView.h"
 #include "mainwindow/CategoryTree.h"
@@ -160,6 +162,14 @@ void frmMain::buildControls()
     connect(tvTreeView, &CategoryTree::nodeChosen, this, &frmMain::listNode);
     connect(tvTreeView, &CategoryTree::categoryDeleted, this, &frmMain::dropCategory);
     connect(tvTreeView, &CategoryTree::filesChanged, this, &frmMain::rebuildTreeAndList);
+    connect(tvTreeView, &CategoryTree::categoryDeleted, this,
+        [this](const QString& name, const RemovedLines& removed) {
+            m_deletes.pushCategory(m_session.SignedInUser.id, name, removed);
+        });
+    connect(lvListView, &AccountListView::accountDeleted, this,
+        [this](const QString& category, const QString& name, const RemovedLines& removed) {
+            m_deletes.pushAccount(m_session.SignedInUser.id, category, name, removed);
+        });
     connect(lvListView, &AccountListView::editRequested, this, &frmMain::editAccount);
     connect(lvListView, &AccountListView::deleteRequested, this, &frmMain::deleteAccount);
     connect(lvListView, &AccountListView::statusMessage, this, &frmMain::showStatus);
@@ -193,6 +203,13 @@ void frmMain::buildMenus()
         &frmMain::addAccount);
     QAction* deleteAccountItem = addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account"));
     connect(deleteAccountItem, &QAction::triggered, this, &frmMain::deleteAccount);
+    QAction* undoItem = addMenuItem(accounts, "mnuAccountsUndoDelete", tr("U&ndo Delete"));
+    // Heard in the tree and the list only: in a text box Ctrl+Z goes on undoing typing.
+    undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undoItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tvTreeView->addAction(undoItem);
+    lvListView->addAction(undoItem);
+    connect(undoItem, &QAction::triggered, this, &frmMain::undoDelete);
     lvListView->addCommands(accounts, deleteAccountItem);
 
     QMenu* category = addMenu(bar, "mnuCategory", tr("&Category"));
@@ -200,6 +217,11 @@ void frmMain::buildMenus()
         &frmMain::addCategory);
     connect(addMenuItem(category, "mnuCategoryDeleteCategory", tr("Delete Cate&gory")), &QAction::triggered,
         this, &frmMain::deleteCategory);
+    QAction* renameItem = addMenuItem(category, "mnuCategoryRenameCategory", tr("&Rename Category..."));
+    renameItem->setShortcut(QKeySequence(Qt::Key_F2));
+    renameItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tvTreeView->addAction(renameItem);
+    connect(renameItem, &QAction::triggered, this, &frmMain::renameCategory);
 
     QMenu* reports = addMenu(bar, "mnuReports", tr("&Reports"));
     connect(addMenuItem(reports, "mnuPasswordExpiry", tr("Password &Expiry Report")), &QAction::triggered,
@@ -398,6 +420,7 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::lock()
 {
+    m_deletes.clear();
     // A copied password must not outlive the vault on screen.
     m_clipboard.clearNow();
     emit locking();
@@ -601,6 +624,51 @@ void frmMain::deleteAccount()
     lvListView->deleteChosenAccount();
 }
 
+void frmMain::undoDelete()
+{
+    const UndoOutcome outcome = UndoDelete(m_session, m_deletes);
+    m_messages.show(outcome.message);
+    if (!outcome.succeeded()) {
+        if (outcome.filesChanged)
+            rebuildTreeAndList();
+        if (!outcome.status.isEmpty())
+            showStatus(outcome.status);
+        return;
+    }
+    // What came back is shown: its category chosen and listed, an account chosen in the list.
+    tvTreeView->fill();
+    const QTreeWidgetItem* node = tvTreeView->chooseNode(outcome.category);
+    listNode(node ? node->text(0) : QString::fromLatin1(kRootCategory));
+    if (outcome.kind == DeletedItem::Account)
+        lvListView->chooseAccount(outcome.category, outcome.account);
+    showStatus(outcome.status);
+}
+
+void frmMain::renameCategory()
+{
+    const QString name = tvTreeView->categoryToRename();
+    if (name.isEmpty())
+        return;
+    setEnabled(false);
+    auto* form = new frmRenameCategory(m_session, m_messages, name);
+    connect(form, &frmRenameCategory::categoryRenamed, this, &frmMain::categoryRenamed);
+    connect(form, &frmRenameCategory::closed, this, [this] { setEnabled(true); });
+    m_forms.open(form);
+}
+
+void frmMain::categoryRenamed(const QString& oldName, const QString& newName)
+{
+    // The deletes remembered name the category as it was.
+    m_deletes.clear();
+    tvTreeView->renameNodes(oldName, newName);
+    if (m_session.SelectedCategory == oldName)
+        m_session.SelectedCategory = newName;
+    // The list reads the files again, the renamed accounts with their new category.
+    const QTreeWidgetItem* chosen = tvTreeView->selectedItems().value(0);
+    listNode(chosen ? chosen->text(0) : QString::fromLatin1(kRootCategory));
+    showStatus(CategoryRenamedText(oldName, newName));
+}
+
 void frmMain::showHelp()
 {
     HelpWindow* help = OpenHelpWindow(m_session, m_messages);
@@ -616,7 +684,7 @@ void frmMain::printScreen()
 {
     if (m_messages.ask(PrintScreenQuestion()) != Answer::Ok)
         return;
-    m_messages.show(PrintWindowImage(this, *m_printers).message);
+    m_messages.show(PrintWindowImage(this, *m_printers, m_clipboard).message);
 }
 
 void frmMain::exportData()
@@ -627,18 +695,21 @@ void frmMain::exportData()
 void frmMain::importData()
 {
     ImportPasswordDialog passwords;
-    if (RunImport(m_session, m_messages, *m_files, passwords))
-        rebuildTreeAndList();
+    if (!RunImport(m_session, m_messages, *m_files, passwords))
+        return;
+    // The restored files hold what the backup held; a delete from before is not theirs to undo.
+    m_deletes.clear();
+    rebuildTreeAndList();
 }
 
 void frmMain::openPasswordExpiryReport()
 {
-    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms);
+    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::openAccountUpdatedReport()
 {
-    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms);
+    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
 }
 
 void frmMain::openPasswordHealthReport()

@@ -2,6 +2,7 @@
 
 #include "common/ClipboardGuard.h"
 #include "common/SecondaryForms.h"
+#include "editing/UndoDelete.h"
 #include "mainwindow/HelpWindow.h"
 
 #include <QMainWindow>
@@ -118,6 +119,9 @@ private:
     void addCategory();
     void deleteCategory();
     void deleteAccount();
+    void undoDelete();
+    void renameCategory();
+    void categoryRenamed(const QString& oldName, const QString& newName);
     void showHelp();
     void showAbout();
     void onToolbarButton(QAction* button);
@@ -150,6 +154,8 @@ private:
     QRect m_placement;
     bool m_placementPending = true;
     QSize m_frameExtra; // width and height of the frame around the window's contents
+    // The deletes Undo Delete can put back; dropped at lock, restore, rename and with the window.
+    DeleteHistory m_deletes;
     SecondaryForms m_forms {this};
     QPointer<HelpWindow> m_help;
 };

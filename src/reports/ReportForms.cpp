@@ -20,13 +20,14 @@
 #include <QVBoxLayout>
 
 ReportParameterForm::ReportParameterForm(const ReportConfig& config, Session& session,
-    MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
+    MessageService& messages, PrinterProvider& printers, SecondaryForms& forms, ClipboardGuard* clipboard)
     : ReportWindow(nullptr, Qt::Window)
     , m_config(config)
     , m_session(session)
     , m_messages(messages)
     , m_printers(printers)
     , m_forms(forms)
+    , m_clipboard(clipboard)
 {
     setObjectName(config.parameterFormName);
     setWindowTitle(config.title);
@@ -100,8 +101,8 @@ void ReportParameterForm::run()
         focusControl(this, QStringLiteral("DayExpiryText"));
         return;
     }
-    auto* result = new ReportResultForm(
-        m_config, m_messages, m_printers, m_forms, ReportHeaderTexts(m_config, m_session, days), rows.rows);
+    auto* result = new ReportResultForm(m_config, m_messages, m_printers, m_forms,
+        ReportHeaderTexts(m_config, m_session, days), rows.rows, m_clipboard);
     emit resultOpened(result);
     m_forms.open(result);
 }
@@ -115,12 +116,13 @@ void ReportParameterForm::closeEvent(QCloseEvent* event)
 
 ReportResultForm::ReportResultForm(const ReportConfig& config, MessageService& messages,
     PrinterProvider& printers, SecondaryForms& forms, const ReportHeader& header,
-    const QList<QStringList>& rows)
+    const QList<QStringList>& rows, ClipboardGuard* clipboard)
     : ReportWindow(nullptr, Qt::Window)
     , m_config(config)
     , m_messages(messages)
     , m_printers(printers)
     , m_forms(forms)
+    , m_clipboard(clipboard)
 {
     setObjectName(config.resultFormName);
     setWindowTitle(config.title);
@@ -203,7 +205,8 @@ void ReportResultForm::print()
     // The paper shows the report without its buttons.
     m_print->hide();
     m_close->hide();
-    const Outcome outcome = PrintWindowImage(this, m_printers);
+    const Outcome outcome
+        = m_clipboard ? PrintWindowImage(this, m_printers, *m_clipboard) : PrintWindowImage(this, m_printers);
     m_print->show();
     m_close->show();
     m_messages.show(outcome.message);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/ClipboardGuard.h"
 #include "reports/ReportConfig.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -39,7 +41,7 @@ class ReportParameterForm : public ReportWindow
 public:
     // The result form opens among forms, where the report's open forms are found again.
     ReportParameterForm(const ReportConfig& config, Session& session, MessageService& messages,
-        PrinterProvider& printers, SecondaryForms& forms);
+        PrinterProvider& printers, SecondaryForms& forms, ClipboardGuard* clipboard = nullptr);
 
     const ReportConfig& config() const { return m_config; }
 
@@ -57,6 +59,7 @@ private:
     MessageService& m_messages;
     PrinterProvider& m_printers;
     SecondaryForms& m_forms;
+    QPointer<ClipboardGuard> m_clipboard;
     QLineEdit* m_days = nullptr;
 };
 
@@ -68,7 +71,8 @@ class ReportResultForm : public ReportWindow
     Q_OBJECT
 public:
     ReportResultForm(const ReportConfig& config, MessageService& messages, PrinterProvider& printers,
-        SecondaryForms& forms, const ReportHeader& header, const QList<QStringList>& rows);
+        SecondaryForms& forms, const ReportHeader& header, const QList<QStringList>& rows,
+        ClipboardGuard* clipboard = nullptr);
 
     const ReportConfig& config() const { return m_config; }
 
@@ -83,6 +87,7 @@ private:
     MessageService& m_messages;
     PrinterProvider& m_printers;
     SecondaryForms& m_forms;
+    QPointer<ClipboardGuard> m_clipboard; // holds the printed picture; none: the picture is left as it is
     QTreeWidget* m_list = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_close = nullptr;

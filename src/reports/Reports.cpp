@@ -7,11 +7,11 @@
 namespace {
 
 QWidget* openReport(const ReportConfig& config, Session& session, MessageService& messages,
-    PrinterProvider& printers, SecondaryForms& forms)
+    PrinterProvider& printers, SecondaryForms& forms, ClipboardGuard* clipboard)
 {
     QWidget* mainWindow = forms.owner();
     mainWindow->setEnabled(false);
-    auto* form = new ReportParameterForm(config, session, messages, printers, forms);
+    auto* form = new ReportParameterForm(config, session, messages, printers, forms, clipboard);
     const auto release = [mainWindow] { mainWindow->setEnabled(true); };
     QObject::connect(form, &ReportWindow::releaseMainWindow, mainWindow, release);
     QObject::connect(form, &ReportParameterForm::resultOpened, mainWindow,
@@ -24,16 +24,16 @@ QWidget* openReport(const ReportConfig& config, Session& session, MessageService
 
 } // namespace
 
-QWidget* OpenPasswordExpiryReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
+QWidget* OpenPasswordExpiryReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard)
 {
-    return openReport(PasswordExpiryReport(), session, messages, printers, forms);
+    return openReport(PasswordExpiryReport(), session, messages, printers, forms, clipboard);
 }
 
-QWidget* OpenAccountUpdateReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms)
+QWidget* OpenAccountUpdateReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard)
 {
-    return openReport(AccountUpdateReport(), session, messages, printers, forms);
+    return openReport(AccountUpdateReport(), session, messages, printers, forms, clipboard);
 }
 
 frmPasswordHealth* OpenPasswordHealthReport(

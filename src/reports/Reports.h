@@ -1,5 +1,6 @@
 #pragma once
 
+class ClipboardGuard;
 class MessageService;
 class PrinterProvider;
 class QWidget;
@@ -15,11 +16,12 @@ class frmPasswordHealth;
 // form (or closing either window). A result form left open after Cancel keeps working; opening the
 // same report again and pressing Run brings that result to the front instead of building a new one.
 //
-// session, messages, printers and forms must outlive the report's windows.
-QWidget* OpenPasswordExpiryReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
-QWidget* OpenAccountUpdateReport(
-    Session& session, MessageService& messages, PrinterProvider& printers, SecondaryForms& forms);
+// session, messages, printers and forms must outlive the report's windows. With a clipboard guard, the
+// picture that Print leaves on the clipboard is held by it, as a copied password is.
+QWidget* OpenPasswordExpiryReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard = nullptr);
+QWidget* OpenAccountUpdateReport(Session& session, MessageService& messages, PrinterProvider& printers,
+    SecondaryForms& forms, ClipboardGuard* clipboard = nullptr);
 
 // Opens the Password Health report (frmPasswordHealth) as one of the forms, the main window disabled
 // until it closes (and any other form still open then has closed), and starts its check. When it is open

@@ -271,7 +271,7 @@ void tst_Csv::refusedRows_data()
 
     QTest::newRow("a character the vault cannot hold")
         << QByteArray("site,,u,\xE4\xB8\xAD\n")
-        << "Refused: The password contains a character that cannot be stored (U+4E2D). Please use only "
+        << "Refused: The password contains a character that cannot be stored (\"中\", U+4E2D). Please use only "
            "Western European (Windows-1252) characters.";
     QTest::newRow("an emoji in the name") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80,,u,p\n")
                                           << "Refused: The account name contains a character that cannot be "

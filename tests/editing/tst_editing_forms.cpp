@@ -7,6 +7,7 @@
 #include "editing/PasswordGenerator.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
+#include "editing/frmRenameCategory.h"
 #include "store/Records.h"
 
 #include <QApplication>
@@ -92,6 +93,9 @@ private slots:
     void blankNamesComeBeforeATypedDate_data();
     void blankNamesComeBeforeATypedDate();
     void addCategoryForm();
+    void renameCategoryForm();
+    void renameCategoryFormCancels_data();
+    void renameCategoryFormCancels();
     void generateFillsThePassword_data();
     void generateFillsThePassword();
 };
@@ -770,6 +774,90 @@ void tst_EditingForms::addCategoryForm()
     QCOMPARE(added.at(0).at(0).toString(), QStringLiteral("Travel"));
     QVERIFY(control<QLineEdit>(&form, "CategoryNameText")->text().isEmpty());
     QCOMPARE(f.records(DataFile::Categories), (QStringList {"alice~Office~", "alice~Travel~"}));
+}
+
+void tst_EditingForms::renameCategoryForm()
+{
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Office~", "alice~Bank~"}));
+    f.write(DataFile::Accounts, f.lines({account("alice", "Bank", "Main", "1")}));
+    QWidget owner;
+    QPointer<frmRenameCategory> form = new frmRenameCategory(*f.session, messages, "Bank", &owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(form->objectName(), QStringLiteral("frmRenameCategory"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Rename Category"));
+    auto* box = control<QLineEdit>(form, "CategoryNameText");
+    QCOMPARE(box->accessibleName(), QStringLiteral("Category Name"));
+    QCOMPARE(control<QLabel>(form, "Category")->buddy(), box);
+    QCOMPARE(box->text(), QStringLiteral("Bank"));
+    QVERIFY(box->hasFocus());
+    QVERIFY(control(form, "OkButton")->x() < control(form, "CancelButton")->x());
+    QSignalSpy renamed(form.data(), &frmRenameCategory::categoryRenamed);
+    QSignalSpy closed(form.data(), &frmRenameCategory::closed);
+
+    // A refusal keeps the form open with what was typed, the box given the keyboard.
+    type(form, "CategoryNameText", "office");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(messages.shown, (QList<Message> {{"Category", kCategoryExists}}));
+    QVERIFY(form);
+    QCOMPARE(box->text(), QStringLiteral("office"));
+    QVERIFY(box->hasFocus());
+    QCOMPARE(renamed.size(), 0);
+
+    // Enter renames, says nothing, and closes.
+    type(form, "CategoryNameText", "Banking");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(renamed[0], (QVariantList {"Bank", "Banking"}));
+    QCOMPARE(closed.size(), 1);
+    QTRY_VERIFY(!form);
+    QCOMPARE(f.records(DataFile::Categories), (QStringList {"alice~Office~", "alice~Banking~"}));
+    QCOMPARE(f.records(DataFile::Accounts), QStringList {account("alice", "Banking", "Main", "1")});
+}
+
+void tst_EditingForms::renameCategoryFormCancels_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("the window's close command") << "close";
+    QTest::newRow("OK on the same name") << "same";
+}
+
+void tst_EditingForms::renameCategoryFormCancels()
+{
+    QFETCH(QString, how);
+    EditingFixture f;
+    ScriptedMessages messages;
+    f.write(DataFile::Categories, f.lines({"alice~Bank~"}));
+    const QByteArray before = f.bytes(DataFile::Categories);
+    QWidget owner;
+    QPointer<frmRenameCategory> form = new frmRenameCategory(*f.session, messages, "Bank", &owner);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QSignalSpy renamed(form.data(), &frmRenameCategory::categoryRenamed);
+    QSignalSpy closed(form.data(), &frmRenameCategory::closed);
+    if (how != u"same")
+        type(form, "CategoryNameText", "Banking");
+    if (how == u"escape")
+        QTest::keyClick(control(form, "CategoryNameText"), Qt::Key_Escape);
+    else if (how == u"cancel")
+        click(form, "CancelButton");
+    else if (how == u"close")
+        form->close();
+    else
+        click(form, "OkButton");
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(renamed.size(), 0);
+    QVERIFY(messages.shown.isEmpty());
+    QTRY_VERIFY(!form);
+    QCOMPARE(f.bytes(DataFile::Categories), before);
+    QVERIFY(!f.companionExists(DataFile::Categories));
 }
 
 void tst_EditingForms::generateFillsThePassword_data()

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QPersistentModelIndex>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,6 +102,9 @@ private slots:
     void changesAfterTheAccountForm();
     void emptyOrMissingFile();
     void manyCategories();
+    void searchFoldsBothSidesAlike_data();
+    void searchFoldsBothSidesAlike();
+    void sortedListPlacesAddedAndChangedRows();
     void readCountsExpiringPasswords();
 };
 
@@ -132,10 +136,18 @@ void tst_AccountList::search_data()
         << QString::fromUtf8("œuvre škoda ÿ") << QStringList {"Credit Union"};
     QTest::newRow("every category, file order")
         << "example" << QStringList {"Big Bank", "Mail Home", "Credit Union"};
-    QTest::newRow("one account matched by two fields, listed once") << "bank" << QStringList {"Big Bank"};
+    QTest::newRow("one account matched by several fields and its category, listed once")
+        << "bank" << QStringList {"Big Bank", "Credit Union"};
     QTest::newRow("whole field") << "alice.w" << QStringList {"Big Bank"};
     QTest::newRow("no match") << "zzz" << QStringList {};
-    QTest::newRow("category name is not searched") << "Shopping" << QStringList {};
+    QTest::newRow("category name") << "Shopping" << QStringList {"Grocer"};
+    QTest::newRow("category name, letter case aside, with the fields")
+        << "BANKING" << QStringList {"Big Bank", "Credit Union"};
+    QTest::newRow("accents aside") << "nandu" << QStringList {"Grocer"};
+    QTest::newRow("accents aside, letters beyond Latin-1") << "SKODA y" << QStringList {"Credit Union"};
+    QTest::newRow("accented text finds plain letters")
+        << QString::fromUtf8("bíg bänk") << QStringList {"Big Bank"};
+    QTest::newRow("a combining mark alone finds nothing") << QString::fromUtf8("\u0301") << QStringList {};
     QTest::newRow("password is not searched") << "hidden9" << QStringList {};
     QTest::newRow("dates are not searched") << "2030" << QStringList {};
     QTest::newRow("other user's accounts never") << "Bob Bank" << QStringList {};
@@ -143,6 +155,8 @@ void tst_AccountList::search_data()
     QTest::newRow("short record passed over") << "Short Bank" << QStringList {};
     QTest::newRow("not across two fields") << "1234alice" << QStringList {};
     QTest::newRow("field end character") << "1234~alice" << QStringList {};
+    QTest::newRow("a character that folds to the field end")
+        << QString::fromUtf8("1234\uFF5Ealice") << QStringList {};
     QTest::newRow("empty text finds nothing") << "" << QStringList {};
 }
 
@@ -221,23 +235,29 @@ void tst_AccountList::headerClicksFlipOneDirection_data()
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<Qt::SortOrder>("order");
     QTest::addColumn<QStringList>("sorted");
+    QTest::addColumn<QStringList>("relisted"); // listed again from file order
     // The whole list in file order: Big Bank (Banking, 4000-1234), Mail Home (Email, no number),
     // Short Bank (Banking, 77-1), Grocer (Shopping, 77), Credit Union (banking, CU-9).
     QTest::newRow("first click sorts descending")
         << QList<int> {1} << Qt::DescendingOrder
+        << QStringList {"Short Bank", "Mail Home", "Grocer", "Credit Union", "Big Bank"}
         << QStringList {"Short Bank", "Mail Home", "Grocer", "Credit Union", "Big Bank"};
     QTest::newRow("second click ascending")
         << QList<int> {1, 1} << Qt::AscendingOrder
+        << QStringList {"Big Bank", "Credit Union", "Grocer", "Mail Home", "Short Bank"}
         << QStringList {"Big Bank", "Credit Union", "Grocer", "Mail Home", "Short Bank"};
     // "banking" and "Banking" are equal letter case aside, and equal rows keep the order they had.
     QTest::newRow("another column flips again, letter case aside")
         << QList<int> {1, 0} << Qt::AscendingOrder
-        << QStringList {"Short Bank", "Credit Union", "Big Bank", "Mail Home", "Grocer"};
+        << QStringList {"Short Bank", "Credit Union", "Big Bank", "Mail Home", "Grocer"}
+        << QStringList {"Big Bank", "Short Bank", "Credit Union", "Mail Home", "Grocer"};
     QTest::newRow("third click descending")
         << QList<int> {2, 1, 0} << Qt::DescendingOrder
-        << QStringList {"Grocer", "Mail Home", "Big Bank", "Credit Union", "Short Bank"};
+        << QStringList {"Grocer", "Mail Home", "Big Bank", "Credit Union", "Short Bank"}
+        << QStringList {"Grocer", "Mail Home", "Big Bank", "Short Bank", "Credit Union"};
     QTest::newRow("numbers sort as text")
         << QList<int> {0, 2} << Qt::AscendingOrder
+        << QStringList {"Mail Home", "Big Bank", "Grocer", "Short Bank", "Credit Union"}
         << QStringList {"Mail Home", "Big Bank", "Grocer", "Short Bank", "Credit Union"};
 }
 
@@ -258,10 +278,22 @@ void tst_AccountList::headerClicksFlipOneDirection()
     QCOMPARE(model.sortOrder(), order);
     QCOMPARE(names(model), sorted);
 
-    // A new listing comes in file order; the direction stays with the list.
+    // A new listing keeps the column and direction: equal rows come in file order then.
     model.showCategory(kAll);
-    QCOMPARE(names(model), (QStringList {"Big Bank", "Mail Home", "Short Bank", "Grocer", "Credit Union"}));
+    QTEST(names(model), "relisted");
     QCOMPARE(model.sortOrder(), order);
+    QCOMPARE(model.sortColumn(), clicks.last());
+    model.showCategory(QStringLiteral("Email"));
+    QVERIFY(model.load(f.session, kAll).ok());
+    QFETCH(QStringList, relisted);
+    QCOMPARE(names(model), relisted);
+    // A search, and its end, keep them too.
+    model.setSearchText(QStringLiteral("e"));
+    QStringList found = relisted;
+    found.removeAll(QStringLiteral("Short Bank")); // too short to search
+    QCOMPARE(names(model), found);
+    model.setSearchText(QString());
+    QCOMPARE(names(model), relisted);
 }
 
 void tst_AccountList::sortKeepsTheSelectedRow()
@@ -329,7 +361,7 @@ void tst_AccountList::changesAfterTheAccountForm()
     model.removeAccount(0);
     QCOMPARE(names(model), (QStringList {"Mail Work", "Credit Union", "Airline"}));
     model.setSearchText(QStringLiteral("bank"));
-    QCOMPARE(names(model), QStringList {});
+    QCOMPARE(names(model), QStringList {"Credit Union"}); // by its category, "banking"
     model.setSearchText(QString());
     model.showCategory(QStringLiteral("Banking"));
     QCOMPARE(names(model), QStringList {"Short Bank"});
@@ -382,6 +414,109 @@ void tst_AccountList::manyCategories()
     QCOMPARE(names(model), (QStringList {"A49-0", "A49-1", "Late"}));
     model.showCategory(QStringLiteral("Category 50"));
     QCOMPARE(names(model), QStringList {"New"});
+    // Searched by category name, the ones found by hash and the one added later alike.
+    model.setSearchText(QStringLiteral("CATEGORY 49"));
+    QCOMPARE(names(model), (QStringList {"A49-0", "A49-1", "Late"}));
+    model.setSearchText(QStringLiteral("category 50"));
+    QCOMPARE(names(model), QStringList {"New"});
+}
+
+void tst_AccountList::searchFoldsBothSidesAlike_data()
+{
+    QTest::addColumn<QString>("category"); // as stored
+    QTest::addColumn<QString>("name"); // as stored
+    QTest::addColumn<QString>("text"); // as typed
+    QTest::addColumn<bool>("found");
+    QTest::newRow("category, accent in the file") << "Zürich"
+                                                  << "Tram"
+                                                  << "zurich" << true;
+    QTest::newRow("category, accent typed") << "Zurich"
+                                            << "Tram"
+                                            << "ZÜRICH" << true;
+    QTest::newRow("name, accents and capitals") << "Food"
+                                                << "CAFÉ Crème"
+                                                << "cafe creme" << true;
+    QTest::newRow("trade mark sign as its letters") << "Shops"
+                                                    << "Brand™ Store"
+                                                    << "brandtm" << true;
+    QTest::newRow("superscript as its digit") << "Home"
+                                              << "Flat 60m²"
+                                              << "60m2" << true;
+    QTest::newRow("ellipsis as three dots") << "Misc"
+                                            << "Wait…"
+                                            << "wait..." << true;
+    QTest::newRow("micro sign as the Greek letter") << "Lab"
+                                                    << "µScope"
+                                                    << "μscope" << true;
+    QTest::newRow("different letters stay different") << "Zürich"
+                                                      << "Tram"
+                                                      << "zorich" << false;
+}
+
+void tst_AccountList::searchFoldsBothSidesAlike()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    Session session(dir.path());
+    session.SignedInUser = {QStringLiteral("alice"), QStringLiteral("pw")};
+    QVERIFY(session.store()
+                .AppendRecords({{DataFile::Accounts,
+                    {record({"alice", category, name, "", "", "", ""}),
+                        record({"alice", "Other", "Unrelated", "", "", "", ""})}}})
+                .ok());
+    AccountListModel model;
+    QVERIFY(model.load(session, kAll).ok());
+    model.setSearchText(text);
+    QCOMPARE(names(model), found ? QStringList {name} : QStringList {});
+    // The same after the account form saved it anew.
+    AccountEntry entry;
+    entry.category = category;
+    entry.name = name;
+    model.setSearchText(QString());
+    model.updateAccount(0, entry);
+    model.setSearchText(text);
+    QCOMPARE(names(model), found ? QStringList {name} : QStringList {});
+}
+
+void tst_AccountList::sortedListPlacesAddedAndChangedRows()
+{
+    Fixture f;
+    AccountListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.load(f.session, kAll).ok());
+    model.sortByHeaderClick(AccountListModel::NameColumn); // descending
+    QCOMPARE(names(model), (QStringList {"Short Bank", "Mail Home", "Grocer", "Credit Union", "Big Bank"}));
+
+    // Added: in its place, after an equal name.
+    model.appendAccount(AccountRow {"Travel", "Hotel", "", ""});
+    model.appendAccount(AccountRow {"Travel", "grocer", "", ""});
+    model.appendAccount(AccountRow {"Travel", "Zoo", "", ""});
+    QCOMPARE(names(model),
+        (QStringList {
+            "Zoo", "Short Bank", "Mail Home", "Hotel", "Grocer", "grocer", "Credit Union", "Big Bank"}));
+
+    // Changed: moved to its new place; a row kept by the caller follows it.
+    const QPersistentModelIndex kept = model.index(names(model).indexOf(QStringLiteral("Big Bank")), 0);
+    model.updateAccount(kept.row(), AccountRow {"Banking", "Aardvark Bank", "", ""});
+    model.updateAccount(0, AccountRow {"Travel", "Yak", "", ""});
+    QCOMPARE(names(model),
+        (QStringList {
+            "Yak", "Short Bank", "Mail Home", "Hotel", "Grocer", "grocer", "Credit Union", "Aardvark Bank"}));
+    QCOMPARE(model.account(kept.row()).name, QStringLiteral("Aardvark Bank"));
+    model.updateAccount(kept.row(), AccountRow {"Banking", "Zebra Bank", "", ""});
+    QCOMPARE(kept.row(), 0);
+    QCOMPARE(model.account(0).name, QStringLiteral("Zebra Bank"));
+
+    // Back to file order, the arrow's column gone.
+    QSignalSpy told(&model, &AccountListModel::sortChanged);
+    model.sort(-1);
+    QCOMPARE(model.sortColumn(), -1);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(names(model).first(), QStringLiteral("Zebra Bank"));
+    QCOMPARE(names(model).mid(1, 4), (QStringList {"Mail Home", "Short Bank", "Grocer", "Credit Union"}));
 }
 
 // The notice at sign-in counts from the read that fills the list: the user's own accounts only, by the

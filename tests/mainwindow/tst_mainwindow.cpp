@@ -325,6 +325,8 @@ private slots:
     void nothingIsChosenUntilTheUserChooses_data();
     void nothingIsChosenUntilTheUserChooses();
     void headerClicksFlipOneSortDirection();
+    void headerSortLastsThroughNewListings_data();
+    void headerSortLastsThroughNewListings();
     void doubleClickOpensAccountForEditing();
     void doubleClickBesideRowsDoesNothing();
     void editSaveUpdatesTheRowBeforeItsMessage();
@@ -352,6 +354,8 @@ private slots:
 
     void printAsksFirst_data();
     void printAsksFirst();
+    void printedPictureGoesLikeACopiedPassword_data();
+    void printedPictureGoesLikeACopiedPassword();
     void backupAndRestoreRebuildTheViews();
     void reportDisablesMainWindowUntilCancelled_data();
     void reportDisablesMainWindowUntilCancelled();
@@ -1514,8 +1518,9 @@ void tst_MainWindow::listCommandsInTheMenus()
     for (const QAction* item : w.findChild<QMenu*>(QStringLiteral("mnuAccounts"))->actions())
         accounts << item->objectName();
     QCOMPARE(accounts,
-        (QStringList {"mnuAccountsAddAccount", "mnuAccountsDeleteAccount", "mnuAccountsEditAccount",
-            "mnuAccountsCopyUserId", "mnuAccountsCopyPassword", "mnuAccountsOpenUrl"}));
+        (QStringList {"mnuAccountsAddAccount", "mnuAccountsDeleteAccount", "mnuAccountsUndoDelete",
+            "mnuAccountsEditAccount", "mnuAccountsCopyUserId", "mnuAccountsCopyPassword",
+            "mnuAccountsOpenUrl"}));
     // Ctrl+C copies a password only from the list; elsewhere it copies text as always.
     const bool copy = name == QLatin1String("mnuAccountsCopyPassword");
     QCOMPARE(action->shortcutContext(), copy ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
@@ -1788,6 +1793,126 @@ void tst_MainWindow::copiedPasswordGoesWithTheWindow()
     QCOMPARE(clipboardText(), QString());
 }
 
+void tst_MainWindow::printedPictureGoesLikeACopiedPassword_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("after the delay") << "delay";
+    QTest::newRow("at lock") << "lock";
+    QTest::newRow("with the window, as at the end of the program") << "delete";
+    QTest::newRow("left alone once something newer is copied") << "newer";
+    QTest::newRow("a report's picture, at lock") << "report";
+}
+
+void tst_MainWindow::printedPictureGoesLikeACopiedPassword()
+{
+    QFETCH(QString, end);
+    Fixture f;
+    dailyAccounts(f);
+    PdfPrinter printer;
+    printer.path = f.dir.filePath(QStringLiteral("page.pdf"));
+    auto* w = new frmMain(f.session, f.messages);
+    w->setPrinters(printer);
+    showWindow(*w);
+    w->clipboardGuard().setClearDelay(end == QLatin1String("delay") ? 100ms : 20s);
+    if (end == QLatin1String("report")) {
+        trigger(*w, QStringLiteral("mnuPasswordExpiry"));
+        QWidget* parameters = openWindow("frmPasswordExpRep");
+        QVERIFY(parameters);
+        QTest::keyClicks(
+            parameters->findChild<QLineEdit*>(QStringLiteral("DayExpiryText")), QStringLiteral("30"));
+        QTest::mouseClick(parameters->findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        QWidget* result = openWindow("frmPasswordExpRepResult");
+        QVERIFY(result);
+        QTest::mouseClick(result->findChild<QPushButton*>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    } else {
+        f.messages.answers = {Answer::Ok};
+        trigger(*w, QStringLiteral("tbPrint"));
+    }
+    QVERIFY(QFile::exists(printer.path));
+
+    // Marked for clipboard histories, and held by the same guard as a copied password.
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    QCOMPARE(clipboardHint(), QByteArray("secret"));
+    QVERIFY(w->clipboardGuard().holdsCopy());
+    QVERIFY(statusText(*w).startsWith(w->clipboardGuard().what()));
+
+    if (end == QLatin1String("delay")) {
+        QTRY_VERIFY(QGuiApplication::clipboard()->image().isNull());
+        QCOMPARE(statusText(*w), ClipboardGuard::clearedText());
+    } else if (end == QLatin1String("lock") || end == QLatin1String("report")) {
+        w->lock();
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    } else if (end == QLatin1String("newer")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
+        QVERIFY(!w->clipboardGuard().holdsCopy());
+        w->lock();
+        QCOMPARE(clipboardText(), QStringLiteral("mine"));
+    }
+    delete w;
+    if (end != QLatin1String("newer"))
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void tst_MainWindow::headerSortLastsThroughNewListings_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("names"); // column 2 afterwards
+    QTest::newRow("category clicked") << "node:Home" << QStringList {"Forum", "Bank"};
+    QTest::newRow("root clicked") << "node:root" << QStringList {"Mail", "Forum", "Bank"};
+    QTest::newRow("search") << "search:example" << QStringList {"Mail", "Forum", "Bank"};
+    QTest::newRow("search ended by Escape")
+        << "search-escape:example" << QStringList {"Mail", "Forum", "Bank"};
+    QTest::newRow("account added") << "add:Home/Cinema" << QStringList {"Mail", "Forum", "Cinema", "Bank"};
+}
+
+void tst_MainWindow::headerSortLastsThroughNewListings()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, names);
+    Fixture f;
+    dailyAccounts(f);
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    QHeaderView* header = list(w)->header();
+    QVERIFY(!header->isSortIndicatorShown()); // file order
+
+    clickHeader(w, 1); // descending
+    QCOMPARE(column(w, 1), (QStringList {"Mail", "Forum", "Bank"}));
+    const QString verb = action.section(QLatin1Char(':'), 0, 0);
+    const QString what = action.section(QLatin1Char(':'), 1);
+    if (verb == QLatin1String("node")) {
+        QTreeWidgetItem* node = root(w);
+        for (int i = 0; what != QLatin1String("root") && i < root(w)->childCount(); ++i) {
+            if (root(w)->child(i)->text(0) == what)
+                node = root(w)->child(i);
+        }
+        clickNode(w, node);
+    } else if (verb.startsWith(QLatin1String("search"))) {
+        QTest::keyClicks(searchBox(w), what);
+        if (verb.endsWith(QLatin1String("escape")))
+            QTest::keyClick(searchBox(w), Qt::Key_Escape);
+    } else {
+        trigger(w, QStringLiteral("mnuAccountsAddAccount"));
+        auto* form = qobject_cast<frmPasswordDataEntry*>(openWindow("frmPasswordDataEntry"));
+        QVERIFY(form);
+        emit form->accountAdded(
+            savedEntry(what.section(QLatin1Char('/'), 0, 0), what.section(QLatin1Char('/'), 1), {}, {}));
+        form->close();
+    }
+    QCOMPARE(column(w, 1), names);
+    // The arrow says what the rows show.
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // The next click flips the direction, on the rows now listed.
+    clickHeader(w, 1);
+    std::reverse(names.begin(), names.end());
+    QCOMPARE(column(w, 1), names);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
 void tst_MainWindow::openUrl_data()
 {
     QTest::addColumn<QString>("url"); // as stored
@@ -1811,10 +1936,30 @@ void tst_MainWindow::openUrl_data()
                                 << "Only web addresses";
     QTest::newRow("mail") << "mailto:al@example.com" << true << ""
                           << "Only web addresses";
+    QTest::newRow("javascript in capitals") << "JavaScript:alert(1)" << true << ""
+                                            << "Only web addresses";
+    QTest::newRow("file without slashes") << "file:/etc/passwd" << true << ""
+                                          << "Only web addresses";
+    QTest::newRow("data") << "data:text/html,<b>x</b>" << true << ""
+                          << "Only web addresses";
     QTest::newRow("program") << "/usr/bin/xterm" << true << ""
-                             << "Only web addresses";
-    QTest::newRow("no scheme") << "www.example.com" << true << ""
-                               << "http:// or https://";
+                             << "not a valid web address";
+    QTest::newRow("no scheme: https") << "www.example.com" << true << "https://www.example.com"
+                                      << "";
+    QTest::newRow("bare name: https") << "netflix.com" << true << "https://netflix.com"
+                                      << "";
+    QTest::newRow("port and path, no scheme: https")
+        << "site.example:8080/login" << true << "https://site.example:8080/login"
+        << "";
+    QTest::newRow("port alone, no scheme: https") << "localhost:3000" << true << "https://localhost:3000"
+                                                  << "";
+    QTest::newRow("an address later in the text is no scheme")
+        << "a.example/?next=https://b.example" << true << "https://a.example/?next=https://b.example"
+        << "";
+    QTest::newRow("web scheme without a host") << "https:example.com" << true << ""
+                                               << "not a valid web address";
+    QTest::newRow("not a port: a scheme") << "site.example:80x" << true << ""
+                                          << "Only web addresses";
     QTest::newRow("no host") << "https://" << true << ""
                              << "not a valid web address";
     QTest::newRow("empty") << "" << true << ""
@@ -1869,7 +2014,7 @@ void tst_MainWindow::searchListsEveryCategoryThenGoesBack_data()
     QTest::newRow("every category, file order")
         << "example" << QStringList {"Mail", "Bank", "Forum"} << false;
     QTest::newRow("password not searched") << "Pw2" << QStringList {} << true;
-    QTest::newRow("category name not searched") << "Home" << QStringList {} << false;
+    QTest::newRow("category name, letter case aside") << "hOME" << QStringList {"Bank", "Forum"} << false;
     QTest::newRow("other users' accounts never") << "Bob" << QStringList {} << true;
 }
 

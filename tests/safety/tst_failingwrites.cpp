@@ -144,6 +144,8 @@ Result runCommand(const QString& command, const QString& dir, const ReplaceCheck
         outcome(DeleteCategory(session, "Office"));
     else if (command == u"delete account")
         outcome(DeleteAccount(session, "Office", "Mail"));
+    else if (command == u"rename category")
+        outcome(RenameCategory(session, "Office", "Office and Work of the Year")); // longer lines
     else if (command == u"export") {
         FixedFileDialog files(dir + "/earlier.exp");
         RunExport(session, messages, files);
@@ -325,6 +327,7 @@ void tst_FailingWrites::writeFails_data()
         {"delete category", "categories", 1,
             "the category file is prepared, the account companion does not fit"},
         {"delete account", "accounts", -1, "the companion does not fit"},
+        {"rename category", "accounts", 1, "the account companion fits, the longer new content does not"},
         {"export", "", 64, "the export file does not fit"},
         {"import", "accounts", 1, "the categories are prepared, the larger account content does not fit"},
     };
@@ -397,6 +400,7 @@ void tst_FailingWrites::renameFails_data()
     } commands[] = {
         {"delete user", accounts + categories + users},
         {"delete category", accounts + categories},
+        {"rename category", accounts + categories},
         {"import", accounts + categories},
         {"edit account", accounts},
         {"delete account", accounts},
@@ -496,8 +500,9 @@ void tst_FailingWrites::unreplaceableFile_data()
     const QStringList accounts {"secured_db_new.enc", "secured_db.enc"};
     const QStringList categories {"categories_new.enc", "categories.enc"};
     const QStringList users {"usr_new.enc", "usr.enc"};
-    for (const auto& [command, files] : {std::pair {"delete user", accounts + categories + users},
-             {"delete category", accounts + categories}, {"import", accounts + categories}}) {
+    for (const auto& [command, files] :
+        {std::pair {"delete user", accounts + categories + users}, {"delete category", accounts + categories},
+            {"rename category", accounts + categories}, {"import", accounts + categories}}) {
         for (const QString& blocked : files)
             QTest::addRow("%s, %s", command, qPrintable(blocked)) << command << blocked;
     }
