@@ -36,7 +36,7 @@ DeleteOutcome DeleteCategory(const Session& session, const QString& name)
     }
     const QString& owner = session.SignedInUser.id;
     if (auto refused = RefuseOwner(kDeleteCategoryTitle, owner))
-        return *refused;
+        return {*refused, {}};
 
     // Both files change, or neither.
     RemovedLines removed;
@@ -87,7 +87,7 @@ Question DeleteAccountQuestion(const QString& accountName)
 DeleteOutcome DeleteAccount(const Session& session, const QString& category, const QString& accountName)
 {
     if (auto refused = RefuseOwner(kDeleteAccountTitle, session.SignedInUser.id))
-        return *refused;
+        return {*refused, {}};
     const AccountKey key {session.SignedInUser.id, category, accountName};
     DeleteOutcome result;
     RemovedLines removed;

@@ -65,11 +65,11 @@ void tst_RenameCategory::checks_data()
     QTest::newRow("a tilde") << "Bank"
                              << "Bank~2"
                              << "Category" << kTilde << "CategoryNameText" << before;
-    QTest::newRow("a character outside Windows-1252")
-        << "Bank" << QStringLiteral("Bank \u0100") << "Category"
-        << "The category name contains a character that cannot be stored (U+0100). Please use only Western "
-           "European (Windows-1252) characters."
-        << "CategoryNameText" << before;
+    QTest::newRow("a character outside Windows-1252") << "Bank" << QStringLiteral("Bank \u0100") << "Category"
+                                                      << "The category name contains a character that cannot "
+                                                         "be stored (\"Ā\", U+0100). Please use only Western "
+                                                         "European (Windows-1252) characters."
+                                                      << "CategoryNameText" << before;
     QTest::newRow("the root") << kRootCategory << "Roots"
                               << "" << SelectCategoryMessage().text << "" << before;
     QTest::newRow("a category that is gone") << "Gone"
