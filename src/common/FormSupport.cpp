@@ -1,8 +1,11 @@
 #include "common/FormSupport.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -65,4 +68,22 @@ bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* 
         break;
     }
     return false;
+}
+
+void layOutOneBoxForm(QWidget* form, QLabel* label, QLineEdit* box, QPushButton* ok, QPushButton* other)
+{
+    // Enter presses the button that has the keyboard, and OK from the box.
+    ok->setAutoDefault(true);
+    other->setAutoDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(other);
+    buttons->addStretch(1);
+    auto* layout = new QGridLayout(form);
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(box, 0, 1);
+    layout->setColumnStretch(1, 1);
+    layout->addLayout(buttons, 1, 0, 1, 2);
+    form->resize(TwipsToPixels(5400, form), form->sizeHint().height());
 }

@@ -4,6 +4,7 @@
 
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -21,3 +22,7 @@ void labelFor(QLabel* label, QWidget* box);
 // Enter presses the default button (a focused button presses itself), Escape the escape button.
 // The form calls this from its keyPressEvent with the keys its children left; true when handled.
 bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* escapeButton = nullptr);
+
+// The layout of a form with one named box: the label and the box on a row, the two buttons centred
+// under them, each pressed by Enter while it has the keyboard; the form 5400 twips wide.
+void layOutOneBoxForm(QWidget* form, QLabel* label, QLineEdit* box, QPushButton* ok, QPushButton* other);

@@ -5,8 +5,6 @@
 #include "editing/CategoryOperations.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,20 +37,7 @@ frmAddCategory::frmAddCategory(Session& session, MessageService& messages, QWidg
     ui->OkButton->setObjectName(QStringLiteral("OkButton"));
     ui->CloseButton = new QPushButton(tr("&Close"), this);
     ui->CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    // Enter presses the button that has the keyboard, and OK from the name box.
-    ui->OkButton->setAutoDefault(true);
-    ui->CloseButton->setAutoDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ui->OkButton);
-    buttons->addWidget(ui->CloseButton);
-    buttons->addStretch(1);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(ui->Category, 0, 0);
-    layout->addWidget(ui->CategoryNameText, 0, 1);
-    layout->setColumnStretch(1, 1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layOutOneBoxForm(this, ui->Category, ui->CategoryNameText, ui->OkButton, ui->CloseButton);
 
     setTabOrder(ui->CategoryNameText, ui->CloseButton);
     setTabOrder(ui->CloseButton, ui->OkButton);
@@ -60,7 +45,6 @@ frmAddCategory::frmAddCategory(Session& session, MessageService& messages, QWidg
     connect(ui->OkButton, &QPushButton::clicked, this, &frmAddCategory::addCategory);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
 
-    resize(TwipsToPixels(5400, this), sizeHint().height());
     if (const QScreen* where = parent ? parent->screen() : screen())
         move(where->availableGeometry().center() - rect().center());
 }

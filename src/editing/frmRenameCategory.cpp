@@ -5,8 +5,6 @@
 #include "editing/CategoryOperations.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,28 +39,13 @@ frmRenameCategory::frmRenameCategory(
     ui->OkButton->setObjectName(QStringLiteral("OkButton"));
     ui->CancelButton = new QPushButton(tr("&Cancel"), this);
     ui->CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    // Enter presses the button that has the keyboard, and OK from the name box.
-    ui->OkButton->setAutoDefault(true);
-    ui->CancelButton->setAutoDefault(true);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ui->OkButton);
-    buttons->addWidget(ui->CancelButton);
-    buttons->addStretch(1);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(ui->Category, 0, 0);
-    layout->addWidget(ui->CategoryNameText, 0, 1);
-    layout->setColumnStretch(1, 1);
-    layout->addLayout(buttons, 1, 0, 1, 2);
+    layOutOneBoxForm(this, ui->Category, ui->CategoryNameText, ui->OkButton, ui->CancelButton);
 
     setTabOrder(ui->CategoryNameText, ui->OkButton);
     setTabOrder(ui->OkButton, ui->CancelButton);
 
     connect(ui->OkButton, &QPushButton::clicked, this, &frmRenameCategory::renameCategory);
     connect(ui->CancelButton, &QPushButton::clicked, this, &QWidget::close);
-
-    resize(TwipsToPixels(5400, this), sizeHint().height());
 }
 
 frmRenameCategory::~frmRenameCategory() = default;
