@@ -1,45 +1,35 @@
 #include "mainwindow/frmMain.h"
 
-#include "backup/BackupCommands.h"
-#include "backup/frmImportPassword.h"
-#include "backup/CsvExport.h"
-#include "backup/frmImportCsv.h"
-#include "common/FieldRules.h"
-#include "common/FileDialogService.h"
 #include "common/FormSupport.h"
-#include "common/Message.h"
-#include "common/PrintWindowImage.h"
 #include "common/Session.h"
-#include "editing/CategoryOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
-#include "editing/frmRenameCategory.h"
+#include "mainwindow/AccountForms.h"
 #include "mainwindow/AccountListModel.h"
 #include "mainwindow/AccountListView.h"
 #include "mainwindow/CategoryTree.h"
-#include "mainwindow/ChmArchive.h"
+#include "mainwindow/DeleteCommands.h"
+#include "mainwindow/FileAndReportCommands.h"
 #include "mainwindow/HelpWindow.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/MainStatusBar.h"
+#include "mainwindow/MainToolBar.h"
 #include "mainwindow/ProgramIcons.h"
 #include "mainwindow/SearchBox.h"
 #include "mainwindow/frmAbout.h"
 #include "reports/PasswordHealth.h"
-#include "reports/Reports.h"
-#include "reports/frmPasswordHealth.h"
+#include "reports/frmPasswordHealth.h" // complete for the report carried by a signal
 #include "users/frmChangePassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -68,10 +58,6 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
-    , m_systemFiles(std::make_unique<QtFileDialogService>())
-    , m_systemPrinters(std::make_unique<DefaultPrinter>())
-    , m_files(m_systemFiles.get())
-    , m_printers(m_systemPrinters.get())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
@@ -94,11 +80,21 @@ void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)
     lvListView->setUrlOpener(std::move(opener));
 }
 
+void frmMain::setFileDialogs(FileDialogService& files)
+{
+    m_fileCommands->setFileDialogs(files);
+}
+
+void frmMain::setPrinters(PrinterProvider& printers)
+{
+    m_fileCommands->setPrinters(printers);
+}
+
 frmMain::~frmMain()
 {
     // The forms tell this window when they close; they must do so while it is whole, and without a
     // question now.
-    if (auto* entry = accountEntryForm())
+    if (auto* entry = m_accountForms->entryForm())
         entry->closeWithoutAsking();
     m_forms.closeAll();
 }
@@ -162,16 +158,22 @@ void frmMain::buildControls()
     connect(tvTreeView, &CategoryTree::nodeChosen, this, &frmMain::listNode);
     connect(tvTreeView, &CategoryTree::categoryDeleted, this, &frmMain::dropCategory);
     connect(tvTreeView, &CategoryTree::filesChanged, this, &frmMain::rebuildTreeAndList);
-    connect(tvTreeView, &CategoryTree::categoryDeleted, this,
-        [this](const QString& name, const RemovedLines& removed) {
-            m_deletes.pushCategory(m_session.SignedInUser.id, name, removed);
-        });
-    connect(lvListView, &AccountListView::accountDeleted, this,
-        [this](const QString& category, const QString& name, const RemovedLines& removed) {
-            m_deletes.pushAccount(m_session.SignedInUser.id, category, name, removed);
-        });
-    connect(lvListView, &AccountListView::editRequested, this, &frmMain::editAccount);
-    connect(lvListView, &AccountListView::deleteRequested, this, &frmMain::deleteAccount);
+    m_deleteCommands = new DeleteCommands(m_session, m_messages, m_forms, tvTreeView, lvListView, this);
+    connect(m_deleteCommands, &DeleteCommands::listRequested, this, &frmMain::listNode);
+    connect(m_deleteCommands, &DeleteCommands::filesChanged, this, &frmMain::rebuildTreeAndList);
+    connect(m_deleteCommands, &DeleteCommands::statusMessage, this, &frmMain::showStatus);
+    m_accountForms = new AccountForms(m_session, m_messages, m_forms, lvListView, this);
+    m_fileCommands = new FileAndReportCommands(m_session, m_messages, m_forms, m_clipboard, this);
+    connect(m_fileCommands, &FileAndReportCommands::csvImported, this, &frmMain::rebuildTreeAndList);
+    connect(m_fileCommands, &FileAndReportCommands::restored, this, [this] {
+        // The restored files hold what the backup held; a delete from before is not theirs to undo.
+        m_deleteCommands->forgetDeletes();
+        rebuildTreeAndList();
+    });
+    connect(m_fileCommands, &FileAndReportCommands::editAccountRequested, m_accountForms,
+        &AccountForms::editFromHealthReport);
+    connect(lvListView, &AccountListView::editRequested, m_accountForms, &AccountForms::editAccount);
+    connect(lvListView, &AccountListView::deleteRequested, m_deleteCommands, &DeleteCommands::deleteAccount);
     connect(lvListView, &AccountListView::statusMessage, this, &frmMain::showStatus);
     connect(&m_clipboard, &ClipboardGuard::statusChanged, this, &frmMain::showStatus);
     // A newer copy by someone else is left alone, so the promise to clear it no longer holds.
@@ -184,52 +186,42 @@ void frmMain::buildMenus()
     QMenu* file = addMenu(bar, "mnuFile", tr("&File"));
     connect(addMenuItem(file, "mnuFileChangePassword", tr("Change &Master Password")), &QAction::triggered,
         this, &frmMain::changePassword);
-    connect(
-        addMenuItem(file, "mnuFilePrints", tr("&Print")), &QAction::triggered, this, &frmMain::printScreen);
-    connect(addMenuItem(file, "mnuFileExport", tr("&Backup/Export")), &QAction::triggered, this,
-        &frmMain::exportData);
-    connect(addMenuItem(file, "mnuFileImport", tr("&Restore/Import")), &QAction::triggered, this,
-        &frmMain::importData);
-    connect(addMenuItem(file, "mnuFileImportCsv", tr("Import &CSV...")), &QAction::triggered, this, [this] {
-        if (frmImportCsv* form = OpenImportCsv(m_session, m_messages, *m_files, m_forms))
-            connect(form, &frmImportCsv::imported, this, &frmMain::rebuildTreeAndList);
-    });
-    connect(addMenuItem(file, "mnuFileExportCsv", tr("Export C&SV...")), &QAction::triggered, this,
-        [this] { RunExportCsv(m_session, m_messages, *m_files); });
+    FileAndReportCommands* files = m_fileCommands;
+    connect(addMenuItem(file, "mnuFilePrints", tr("&Print")), &QAction::triggered, files,
+        &FileAndReportCommands::printScreen);
+    connect(addMenuItem(file, "mnuFileExport", tr("&Backup/Export")), &QAction::triggered, files,
+        &FileAndReportCommands::exportData);
+    connect(addMenuItem(file, "mnuFileImport", tr("&Restore/Import")), &QAction::triggered, files,
+        &FileAndReportCommands::importData);
+    connect(addMenuItem(file, "mnuFileImportCsv", tr("Import &CSV...")), &QAction::triggered, files,
+        &FileAndReportCommands::importCsv);
+    connect(addMenuItem(file, "mnuFileExportCsv", tr("Export C&SV...")), &QAction::triggered, files,
+        &FileAndReportCommands::exportCsv);
     connect(addMenuItem(file, "mnuFileClose", tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* accounts = addMenu(bar, "mnuAccounts", tr("&Accounts"));
-    connect(addMenuItem(accounts, "mnuAccountsAddAccount", tr("&Add Account")), &QAction::triggered, this,
-        &frmMain::addAccount);
+    connect(addMenuItem(accounts, "mnuAccountsAddAccount", tr("&Add Account")), &QAction::triggered,
+        m_accountForms, &AccountForms::addAccount);
     QAction* deleteAccountItem = addMenuItem(accounts, "mnuAccountsDeleteAccount", tr("&Delete Account"));
-    connect(deleteAccountItem, &QAction::triggered, this, &frmMain::deleteAccount);
-    QAction* undoItem = addMenuItem(accounts, "mnuAccountsUndoDelete", tr("U&ndo Delete"));
-    // Heard in the tree and the list only: in a text box Ctrl+Z goes on undoing typing.
-    undoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undoItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    tvTreeView->addAction(undoItem);
-    lvListView->addAction(undoItem);
-    connect(undoItem, &QAction::triggered, this, &frmMain::undoDelete);
+    connect(deleteAccountItem, &QAction::triggered, m_deleteCommands, &DeleteCommands::deleteAccount);
+    m_deleteCommands->bindUndo(addMenuItem(accounts, "mnuAccountsUndoDelete", tr("U&ndo Delete")));
     lvListView->addCommands(accounts, deleteAccountItem);
 
     QMenu* category = addMenu(bar, "mnuCategory", tr("&Category"));
     connect(addMenuItem(category, "mnuCategoryAddCategory", tr("Add &Category")), &QAction::triggered, this,
         &frmMain::addCategory);
     connect(addMenuItem(category, "mnuCategoryDeleteCategory", tr("Delete Cate&gory")), &QAction::triggered,
-        this, &frmMain::deleteCategory);
-    QAction* renameItem = addMenuItem(category, "mnuCategoryRenameCategory", tr("&Rename Category..."));
-    renameItem->setShortcut(QKeySequence(Qt::Key_F2));
-    renameItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    tvTreeView->addAction(renameItem);
-    connect(renameItem, &QAction::triggered, this, &frmMain::renameCategory);
+        m_deleteCommands, &DeleteCommands::deleteCategory);
+    m_deleteCommands->bindRename(
+        addMenuItem(category, "mnuCategoryRenameCategory", tr("&Rename Category...")));
 
     QMenu* reports = addMenu(bar, "mnuReports", tr("&Reports"));
     connect(addMenuItem(reports, "mnuPasswordExpiry", tr("Password &Expiry Report")), &QAction::triggered,
-        this, &frmMain::openPasswordExpiryReport);
+        files, &FileAndReportCommands::openPasswordExpiryReport);
     connect(addMenuItem(reports, "mnuAccountUpdated", tr("Account &Updated Report")), &QAction::triggered,
-        this, &frmMain::openAccountUpdatedReport);
+        files, &FileAndReportCommands::openAccountUpdatedReport);
     connect(addMenuItem(reports, "mnuReportsPasswordHealth", tr("Password &Health")), &QAction::triggered,
-        this, &frmMain::openPasswordHealthReport);
+        files, &FileAndReportCommands::openPasswordHealthReport);
 
     QMenu* system = addMenu(bar, "mnuSystem", tr("&System"));
     connect(addMenuItem(system, "mnuSystemHelp", tr("&Help")), &QAction::triggered, this, &frmMain::showHelp);
@@ -245,64 +237,18 @@ void frmMain::buildMenus()
 
 void frmMain::buildToolBar()
 {
-    tbToolBar = new QToolBar(this);
-    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
-    tbToolBar->setWindowTitle(tr("Toolbar"));
-    tbToolBar->setMovable(false);
-    tbToolBar->setFloatable(false);
-    tbToolBar->setIconSize(QSize(24, 24));
-    tbToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    tbToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    struct Button
-    {
-        const char* name;
-        const char* key;
-        const char* tip;
-    };
-    static const Button buttons[] = {
-        {"tbAddAccount", "Add Account", "Add Account"},
-        {"tbDeleteCategory", "Delete Category", "Delete Category"},
-        {"tbDeleteAccount", "Delete Account", "Delete Account"},
-        {"tbPrint", "Print", "Print"},
-        {"tbHelp", "Help", "Help"},
-        {"tbClose", "Close", "Exit"},
-    };
-    for (const Button& b : buttons) {
-        const QString key = QString::fromLatin1(b.key);
-        QAction* action = tbToolBar->addAction(ToolbarIcon(key), tr(b.tip));
-        action->setObjectName(QString::fromLatin1(b.name));
-        action->setData(key);
-        action->setToolTip(tr(b.tip));
-    }
-    connect(tbToolBar, &QToolBar::actionTriggered, this, &frmMain::onToolbarButton);
-
-    // The search box at the right end.
-    auto* spacer = new QWidget(tbToolBar);
-    spacer->setObjectName(QStringLiteral("tbSpacer"));
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tbToolBar->addWidget(spacer);
-    m_search = new SearchBox(tbToolBar);
+    tbToolBar = new MainToolBar(this);
+    connect(tbToolBar, &MainToolBar::addAccountClicked, m_accountForms, &AccountForms::addAccount);
+    connect(
+        tbToolBar, &MainToolBar::deleteCategoryClicked, m_deleteCommands, &DeleteCommands::deleteCategory);
+    connect(tbToolBar, &MainToolBar::deleteAccountClicked, m_deleteCommands, &DeleteCommands::deleteAccount);
+    connect(tbToolBar, &MainToolBar::printClicked, m_fileCommands, &FileAndReportCommands::printScreen);
+    connect(tbToolBar, &MainToolBar::helpClicked, this, &frmMain::showHelp);
+    connect(tbToolBar, &MainToolBar::closeClicked, this, &QWidget::close);
+    m_search = tbToolBar->searchBox();
     connect(m_search, &SearchBox::downPressed, lvListView, &AccountListView::takeFocusFromSearch);
-    tbToolBar->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, lvListView, &AccountListView::search);
     addToolBar(Qt::TopToolBarArea, tbToolBar);
-}
-
-void frmMain::onToolbarButton(QAction* button)
-{
-    const QString key = button->data().toString();
-    if (key == QLatin1String("Add Account"))
-        addAccount();
-    else if (key == QLatin1String("Delete Category"))
-        deleteCategory();
-    else if (key == QLatin1String("Delete Account"))
-        deleteAccount();
-    else if (key == QLatin1String("Print"))
-        printScreen();
-    else if (key == QLatin1String("Help"))
-        showHelp();
-    else if (key == QLatin1String("Close"))
-        close();
 }
 
 // --- placement -------------------------------------------------------------------------------
@@ -420,51 +366,20 @@ void frmMain::closeEvent(QCloseEvent* event)
 
 void frmMain::lock()
 {
-    m_deletes.clear();
+    m_deleteCommands->forgetDeletes();
     // A copied password must not outlive the vault on screen.
     m_clipboard.clearNow();
     emit locking();
     // What was typed in the account form waits for the same user's next sign-in; a lock never asks.
-    if (auto* entry = accountEntryForm())
+    if (auto* entry = m_accountForms->entryForm())
         entry->keepDraft();
     close();
     emit locked();
 }
 
-frmPasswordDataEntry* frmMain::accountEntryForm() const
-{
-    return qobject_cast<frmPasswordDataEntry*>(m_forms.find(QStringLiteral("frmPasswordDataEntry")));
-}
-
 void frmMain::resumeAccountDraft()
 {
-    std::optional<AccountDraft> draft = m_session.takeAccountDraft();
-    if (!draft)
-        return;
-    if (draft->owner != m_session.SignedInUser.id) {
-        draft->wipe();
-        return;
-    }
-    // An edit opens the account again from its row, found by its key, so that a save updates the row.
-    int row = -1;
-    for (int i = 0; !draft->adding && row < 0 && i < lvListView->accounts()->rowCount(); ++i) {
-        const AccountRow account = lvListView->accounts()->account(i);
-        if (account.category == draft->editCategory && account.name == draft->editAccount)
-            row = i;
-    }
-    if (row >= 0)
-        editAccount(row);
-    else
-        addAccount();
-    if (auto* entry = accountEntryForm())
-        entry->restoreDraft(*draft);
-    if (!draft->adding && row < 0)
-        m_messages.inform({tr("Account"),
-            tr("The account \"%1\" in the category \"%2\" that you were changing is no longer there. "
-               "What you typed is shown as a new account: OK adds it, Close lets it go.")
-                .arg(draft->editAccount, draft->editCategory),
-            MessageIcon::Warning});
-    draft->wipe();
+    m_accountForms->resumeAccountDraft();
 }
 
 bool frmMain::closeOtherForms()
@@ -559,34 +474,6 @@ void frmMain::changePassword()
     m_forms.open(form);
 }
 
-void frmMain::addAccount()
-{
-    setEnabled(false);
-    m_session.EntryMode = QStringLiteral("Add_Accounts");
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
-    connect(form, &frmPasswordDataEntry::accountAdded, lvListView, &AccountListView::appendAccountRow);
-    connect(form, &frmPasswordDataEntry::closed, this, [this] { setEnabled(true); });
-    m_forms.open(form);
-}
-
-void frmMain::editAccount(int row)
-{
-    if (!lvListView->beginEdit(row))
-        return;
-    // Opened from the list with the keyboard, the keyboard goes back to the list afterwards.
-    const bool fromList = lvListView->hasFocus();
-    setEnabled(false);
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
-    // A form opened to edit only ever changes the account it opened.
-    connect(form, &frmPasswordDataEntry::accountChanged, lvListView, &AccountListView::updateEditedRow);
-    connect(form, &frmPasswordDataEntry::closed, this, [this, fromList] {
-        setEnabled(true);
-        if (fromList)
-            lvListView->setFocus(Qt::OtherFocusReason);
-    });
-    m_forms.open(form);
-}
-
 void frmMain::addCategory()
 {
     setEnabled(false);
@@ -604,71 +491,6 @@ void frmMain::showAbout()
     m_forms.open(form);
 }
 
-void frmMain::deleteCategory()
-{
-    setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
-    tvTreeView->deleteChosenCategory();
-}
-
-void frmMain::deleteAccount()
-{
-    // Started from the list with the Delete key, the keyboard stays in the list.
-    const bool fromList = lvListView->hasFocus();
-    setEnabled(false);
-    const auto enableAgain = qScopeGuard([this, fromList] {
-        setEnabled(true);
-        if (fromList)
-            lvListView->setFocus(Qt::OtherFocusReason);
-    });
-    lvListView->deleteChosenAccount();
-}
-
-void frmMain::undoDelete()
-{
-    const UndoOutcome outcome = UndoDelete(m_session, m_deletes);
-    m_messages.show(outcome.message);
-    if (!outcome.succeeded()) {
-        if (outcome.filesChanged)
-            rebuildTreeAndList();
-        if (!outcome.status.isEmpty())
-            showStatus(outcome.status);
-        return;
-    }
-    // What came back is shown: its category chosen and listed, an account chosen in the list.
-    tvTreeView->fill();
-    const QTreeWidgetItem* node = tvTreeView->chooseNode(outcome.category);
-    listNode(node ? node->text(0) : QString::fromLatin1(kRootCategory));
-    if (outcome.kind == DeletedItem::Account)
-        lvListView->chooseAccount(outcome.category, outcome.account);
-    showStatus(outcome.status);
-}
-
-void frmMain::renameCategory()
-{
-    const QString name = tvTreeView->categoryToRename();
-    if (name.isEmpty())
-        return;
-    setEnabled(false);
-    auto* form = new frmRenameCategory(m_session, m_messages, name);
-    connect(form, &frmRenameCategory::categoryRenamed, this, &frmMain::categoryRenamed);
-    connect(form, &frmRenameCategory::closed, this, [this] { setEnabled(true); });
-    m_forms.open(form);
-}
-
-void frmMain::categoryRenamed(const QString& oldName, const QString& newName)
-{
-    // The deletes remembered name the category as it was.
-    m_deletes.clear();
-    tvTreeView->renameNodes(oldName, newName);
-    if (m_session.SelectedCategory == oldName)
-        m_session.SelectedCategory = newName;
-    // The list reads the files again, the renamed accounts with their new category.
-    const QTreeWidgetItem* chosen = tvTreeView->selectedItems().value(0);
-    listNode(chosen ? chosen->text(0) : QString::fromLatin1(kRootCategory));
-    showStatus(CategoryRenamedText(oldName, newName));
-}
-
 void frmMain::showHelp()
 {
     HelpWindow* help = OpenHelpWindow(m_session, m_messages);
@@ -678,67 +500,6 @@ void frmMain::showHelp()
         m_help->close();
     m_help = help;
     m_forms.open(m_help);
-}
-
-void frmMain::printScreen()
-{
-    if (m_messages.ask(PrintScreenQuestion()) != Answer::Ok)
-        return;
-    m_messages.show(PrintWindowImage(this, *m_printers, m_clipboard).message);
-}
-
-void frmMain::exportData()
-{
-    RunExport(m_session, m_messages, *m_files);
-}
-
-void frmMain::importData()
-{
-    ImportPasswordDialog passwords;
-    if (!RunImport(m_session, m_messages, *m_files, passwords))
-        return;
-    // The restored files hold what the backup held; a delete from before is not theirs to undo.
-    m_deletes.clear();
-    rebuildTreeAndList();
-}
-
-void frmMain::openPasswordExpiryReport()
-{
-    OpenPasswordExpiryReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
-}
-
-void frmMain::openAccountUpdatedReport()
-{
-    OpenAccountUpdateReport(m_session, m_messages, *m_printers, m_forms, &m_clipboard);
-}
-
-void frmMain::openPasswordHealthReport()
-{
-    frmPasswordHealth* report = OpenPasswordHealthReport(m_session, m_messages, *m_printers, m_forms);
-    if (!report)
-        return;
-    connect(report, &frmPasswordHealth::editAccountRequested, this,
-        [this, report](
-            const QString& category, const QString& name) { editFromHealthReport(report, category, name); });
-}
-
-// The main window stays disabled: the report holds it until both have closed.
-void frmMain::editFromHealthReport(frmPasswordHealth* report, const QString& category, const QString& name)
-{
-    if (QWidget* open = m_forms.find(QStringLiteral("frmPasswordDataEntry"))) {
-        SecondaryForms::bringToFront(open);
-        return;
-    }
-    lvListView->beginEdit(category, name);
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
-    connect(form, &frmPasswordDataEntry::accountChanged, lvListView, &AccountListView::updateEditedRow);
-    // The report shows what the files hold after the save.
-    connect(form, &frmPasswordDataEntry::accountChanged, report, &frmPasswordHealth::runCheck);
-    connect(form, &frmPasswordDataEntry::closed, this, [this] {
-        if (!m_forms.find(QStringLiteral("frmPasswordHealth")))
-            setEnabled(true);
-    });
-    m_forms.open(form);
 }
 
 void frmMain::buildShortcuts()

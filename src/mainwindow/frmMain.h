@@ -2,31 +2,28 @@
 
 #include "common/ClipboardGuard.h"
 #include "common/SecondaryForms.h"
-#include "editing/UndoDelete.h"
 #include "mainwindow/HelpWindow.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
-#include <memory>
 
-class FileDialogService;
-class MainStatusBar;
-class MessageService;
-class PrinterProvider;
+class AccountForms;
 class AccountListView;
 class CategoryTree;
-class QAction;
+class DeleteCommands;
+class FileAndReportCommands;
+class FileDialogService;
+class MainStatusBar;
+class MainToolBar;
+class MessageService;
+class PrinterProvider;
 class QLabel;
-class QMenu;
 class QSplitter;
-class QToolBar;
 class QUrl;
 class SearchBox;
 class Session;
-class frmPasswordDataEntry;
-class frmPasswordHealth;
 
 // The explorer-style main window: category tree, account list, menus and toolbar.
 //
@@ -34,8 +31,9 @@ class frmPasswordHealth;
 // ("Categories") and lblTitle1 ("Accounts"), tvTreeView, the split (a QSplitter named imgSplitter),
 // lvListView (a QTreeView over an AccountListModel), sbStatusBar; every menu and menu item is a QMenu /
 // QAction named mnu... The search box SearchText sits at the right end of the toolbar. The tree, the list
-// with the commands on its rows, and the search box are classes of their own; this window holds the
-// frame, opens the forms, and wires them together.
+// with the commands on its rows, the toolbar with the search box, and the commands of the menus (account
+// form, deletes and rename, files and reports) are classes of their own; this window holds the frame and
+// wires them together.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -48,8 +46,8 @@ public:
 
     // Where Backup/Restore ask for files and where Print prints; the system's dialogs and default
     // printer unless a caller (a test) hands in its own, which must outlive the window.
-    void setFileDialogs(FileDialogService& files) { m_files = &files; }
-    void setPrinters(PrinterProvider& printers) { m_printers = &printers; }
+    void setFileDialogs(FileDialogService& files);
+    void setPrinters(PrinterProvider& printers);
 
     // Lays out tree and list for a tree width of x pixels; x is first kept 1500 twips away from
     // both edges of the window (its frame included), in place.
@@ -90,14 +88,6 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
-    void printScreen();
-    void exportData();
-    void importData();
-    void openPasswordExpiryReport();
-    void openAccountUpdatedReport();
-    void openPasswordHealthReport();
-
 private:
     void buildControls();
     void buildMenus();
@@ -106,25 +96,15 @@ private:
     void fitFrame();
     void saveSettings();
     bool closeOtherForms(); // false when a form kept its changes and stays open
-    frmPasswordDataEntry* accountEntryForm() const; // null while none is open
 
     void listNode(const QString& name);
     void dropCategory(const QString& name); // deleted: its accounts are listed and found no more
     void endSearch(); // empties the box without listing anything: a new listing follows
 
     void changePassword();
-    void addAccount();
-    void editAccount(int row);
-    void editFromHealthReport(frmPasswordHealth* report, const QString& category, const QString& name);
     void addCategory();
-    void deleteCategory();
-    void deleteAccount();
-    void undoDelete();
-    void renameCategory();
-    void categoryRenamed(const QString& oldName, const QString& newName);
     void showHelp();
     void showAbout();
-    void onToolbarButton(QAction* button);
 
     void showStatus(const QString& text);
 
@@ -132,12 +112,8 @@ private:
 
     Session& m_session;
     MessageService& m_messages;
-    std::unique_ptr<FileDialogService> m_systemFiles;
-    std::unique_ptr<PrinterProvider> m_systemPrinters;
-    FileDialogService* m_files;
-    PrinterProvider* m_printers;
 
-    QToolBar* tbToolBar = nullptr;
+    MainToolBar* tbToolBar = nullptr;
     QWidget* picTitles = nullptr;
     QLabel* lblTitle0 = nullptr;
     QLabel* lblTitle1 = nullptr;
@@ -154,8 +130,10 @@ private:
     QRect m_placement;
     bool m_placementPending = true;
     QSize m_frameExtra; // width and height of the frame around the window's contents
-    // The deletes Undo Delete can put back; dropped at lock, restore, rename and with the window.
-    DeleteHistory m_deletes;
     SecondaryForms m_forms {this};
+    // Children of the window, so that they outlive the forms closed as it goes.
+    DeleteCommands* m_deleteCommands = nullptr; // with the deletes Undo Delete can put back
+    AccountForms* m_accountForms = nullptr;
+    FileAndReportCommands* m_fileCommands = nullptr;
     QPointer<HelpWindow> m_help;
 };
