@@ -46,6 +46,10 @@ void frmDeleteUser::cmdOk_Click()
     const Outcome deleted = DeleteUser(m_session.store(), userId);
     m_messages.show(deleted.message);
     // After a failed write the form stays open, so the user can try again.
-    if (deleted.succeeded())
-        close();
+    if (!deleted.succeeded())
+        return;
+    // What the user typed before a lock goes with them: it must not greet whoever registers the id next.
+    if (const AccountDraft* draft = m_session.accountDraft(); draft && draft->owner == userId)
+        m_session.dropAccountDraft();
+    close();
 }

@@ -69,6 +69,8 @@ private slots:
     void formsOpenCentredOnTheSignInScreen();
     void deleteUserNoClosesAndChangesNothing();
     void deleteUserYesDeletes();
+    void deleteUserDropsOnlyTheirAccountDraft_data();
+    void deleteUserDropsOnlyTheirAccountDraft();
     void changePasswordShowsSignedInUser();
     void changePasswordEmitsClosed_data();
     void changePasswordEmitsClosed();
@@ -347,6 +349,45 @@ void tst_UserForms::deleteUserYesDeletes()
     flushDeletes();
     QVERIFY(form.isNull());
     QVERIFY(!readBytes(m_session->store().path(DataFile::Users)).contains(EncryptText(u"bob~Secret~")));
+}
+
+void tst_UserForms::deleteUserDropsOnlyTheirAccountDraft_data()
+{
+    QTest::addColumn<QString>("draftOwner");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the deleted user's") << "bob" << true << false;
+    QTest::newRow("another user's") << "carol" << true << true;
+    QTest::newRow("an id differing in letter case") << "Bob" << true << true;
+    QTest::newRow("deletion answered No") << "bob" << false << true;
+}
+
+// An account form left with changes at a lock waits for its user's next sign-in. Once that user is
+// deleted, someone who registers the same id must not be shown what they typed.
+void tst_UserForms::deleteUserDropsOnlyTheirAccountDraft()
+{
+    QFETCH(QString, draftOwner);
+    QFETCH(bool, confirmed);
+    QFETCH(bool, kept);
+    AccountDraft draft;
+    draft.owner = draftOwner;
+    draft.typed.name = QStringLiteral("Bank");
+    draft.typed.password = QStringLiteral("typed before the lock");
+    m_session->keepAccountDraft(draft);
+
+    QPointer<QWidget> form = openFromLogin("lblDeleteUser", "frmDeleteUser");
+    QVERIFY(form);
+    type(form, "UserIdText", "bob");
+    type(form, "PasswordText", "Secret");
+    type(form, "ReenterPasswordText", "Secret");
+    m_messages.answers = {confirmed ? Answer::Yes : Answer::No};
+    click(form, "cmdOk");
+    flushDeletes();
+    QVERIFY(form.isNull());
+
+    QCOMPARE(m_session->accountDraft() != nullptr, kept);
+    if (kept)
+        QCOMPARE(m_session->accountDraft()->typed.password, QStringLiteral("typed before the lock"));
 }
 
 void tst_UserForms::changePasswordShowsSignedInUser()
