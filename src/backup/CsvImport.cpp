@@ -1,6 +1,7 @@
 #include "backup/CsvImport.h"
 
 #include "cipher/RecordCipher.h"
+#include "cipher/Win1252.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/Session.h"
@@ -134,8 +135,12 @@ ImportRow mapRow(CsvLayout layout, const Columns& col, const QStringList& row)
         e.url = col(row, "url");
         e.userId = col(row, "username");
         e.password = col(row, "password");
-        // Saved logins have no name of their own; the site's host names them.
-        const QString host = QUrl(e.url).host();
+        // Saved logins have no name of their own; the site's host names them. A host of another script
+        // is named in its ASCII form, as the file writes it: its letters could not be stored.
+        const QUrl url(e.url);
+        QString host = url.host();
+        if (Win1252::firstUnencodable(host) >= 0)
+            host = url.host(QUrl::FullyEncoded);
         e.name = host.isEmpty() ? e.url : host;
         break;
     }

@@ -234,6 +234,16 @@ void tst_Csv::layouts_data()
                {"Imported", "accounts.example.org", "hank", "pw-c", "https://accounts.example.org:8443", "",
                    add}}
         << QStringList {"Imported"};
+    QTest::newRow("Firefox: a host the vault can store is named as read, another in its ASCII form")
+        << QByteArray("url,username,password,httpRealm,formActionOrigin,guid,timeCreated,timeLastUsed,"
+                      "timePasswordChanged\n"
+                      "https://xn--bcher-kva.de/login,u,p,,,,,,\n"
+                      "https://www.xn--fiqs8s.cn/,u,p,,,,,,\n")
+        << "Firefox"
+        << L {{"Imported", QString::fromUtf16(u"b\u00fccher.de"), "u", "p", "https://xn--bcher-kva.de/login",
+                  "", add},
+               {"Imported", "www.xn--fiqs8s.cn", "u", "p", "https://www.xn--fiqs8s.cn/", "", add}}
+        << QStringList {"Imported"};
     QTest::newRow("extra columns after the known ones; a short row's missing fields are empty")
         << QByteArray("name,url,username,password,note,extra\nsite,,u\n") << "Chrome, Chromium or Edge"
         << L {{"Imported", "site", "u", "", "", "", add}} << QStringList {"Imported"};
