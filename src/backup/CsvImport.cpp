@@ -279,6 +279,9 @@ CsvImportLoad PlanCsvImport(const Session& session, QByteArrayView bytes, const 
             ++uses[key(row.entry.category, row.entry.name)];
     }
     QSet<QString> taken;
+    // Per name, the number below which every "name (n)" is known to be taken: names are only ever
+    // added to taken, so a file of many alike rows is not searched from 2 each time.
+    QHash<QString, int> nextNumber;
     for (const ImportRow& row : std::as_const(plan.rows)) {
         if (row.fate == ImportFate::Add && uses.value(key(row.entry.category, row.entry.name)) == 1)
             taken.insert(key(row.entry.category, row.entry.name));
@@ -289,8 +292,14 @@ CsvImportLoad PlanCsvImport(const Session& session, QByteArrayView bytes, const 
             continue;
         const QString base = e.userId.isEmpty() ? e.name : QObject::tr("%1 (%2)").arg(e.name, e.userId);
         QString name = base;
-        for (int n = 2; taken.contains(key(e.category, name)); ++n)
-            name = QObject::tr("%1 (%2)").arg(base).arg(n);
+        if (taken.contains(key(e.category, name))) {
+            int& n = nextNumber[key(e.category, base)];
+            n = std::max(n, 2);
+            // One arg() call: a name holding "%2" must not take the number too.
+            do
+                name = QObject::tr("%1 (%2)").arg(base, QString::number(n++));
+            while (taken.contains(key(e.category, name)));
+        }
         taken.insert(key(e.category, name));
         e.name = name;
     }

@@ -11,6 +11,7 @@
 #include "editing/DatePicker.h"
 #include "store/Records.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +92,7 @@ private slots:
     void refusedFiles();
     void layouts_data();
     void layouts();
+    void manyAlikeRowsAreNumberedQuickly();
     void refusedRows_data();
     void refusedRows();
     void vaultDecidesCategoryAndSkips();
@@ -252,6 +254,12 @@ void tst_Csv::layouts_data()
         << L {{"Imported", "a (u)", "u", "1", "", "", add}, {"Imported", "a (u) (2)", "u", "2", "", "", add},
                {"Imported", "a (u) (3)", "u", "3", "", "", add}}
         << QStringList {"Imported"};
+    QTest::newRow("a name holding a percent sign keeps it when numbered")
+        << QByteArray("name,url,username,password\nsave %1 now,,u,1\nsave %1 now,,u,2\n")
+        << "Chrome, Chromium or Edge"
+        << L {{"Imported", "save %1 now (u)", "u", "1", "", "", add},
+               {"Imported", "save %1 now (u) (2)", "u", "2", "", "", add}}
+        << QStringList {"Imported"};
     QTest::newRow("two spellings of a new category become the first one's")
         << QByteArray(
                "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,login_password,"
@@ -272,6 +280,24 @@ void tst_Csv::layouts()
     QCOMPARE(LayoutProgram(load.plan.layout), program);
     QCOMPARE(shownRows(load.plan), rows);
     QCOMPARE(load.plan.newCategories, newCategories);
+}
+
+void tst_Csv::manyAlikeRowsAreNumberedQuickly()
+{
+    // A browser file, or a made-up one, can hold one site and user many times over.
+    constexpr int kRows = 30000;
+    QByteArray file = "name,url,username,password\n";
+    for (int i = 0; i < kRows; ++i)
+        file += "site,,u,p" + QByteArray::number(i) + '\n';
+    EditingFixture f;
+    QElapsedTimer timer;
+    timer.start();
+    const CsvImportLoad load = PlanCsvImport(*f.session, file, "in.csv");
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(load.ok());
+    QCOMPARE(load.plan.count(ImportFate::Add), kRows);
+    QCOMPARE(load.plan.rows.front().entry.name, QString("site (u)"));
+    QCOMPARE(load.plan.rows.back().entry.name, QStringLiteral("site (u) (%1)").arg(kRows));
 }
 
 void tst_Csv::refusedRows_data()
