@@ -368,6 +368,8 @@ CsvImportLoad LoadCsvImport(const Session& session, const QString& path)
 
 Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate expiry)
 {
+    if (auto refused = RefuseOwner(title(), session.SignedInUser.id))
+        return *refused;
     if (!expiry.isValid())
         return Outcome::refused(
             {title(), QObject::tr("Please enter a valid Expiry Date."), MessageIcon::Warning},
@@ -421,6 +423,11 @@ Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate exp
 std::optional<ImportPlan> ChooseCsvImport(
     const Session& session, MessageService& messages, FileDialogService& files)
 {
+    // Its records would belong to the user its id starts with.
+    if (auto refused = RefuseOwner(title(), session.SignedInUser.id)) {
+        messages.inform(refused->message);
+        return std::nullopt;
+    }
     const QString path
         = files.openFileName(title(), QString::fromLatin1(kCsvFilter), LastFolder(*session.settings()));
     if (path.isEmpty())
