@@ -15,6 +15,7 @@
 #include "editing/CategoryOperations.h"
 #include "editing/DeleteOperations.h"
 #include "mainwindow/AccountList.h"
+#include "reports/PasswordHealth.h"
 #include "reports/ReportConfig.h"
 #include "reports/ReportOperations.h"
 #include "store/DataStore.h"
@@ -294,6 +295,9 @@ void tst_TildeIds::nothingIsShown()
         QVERIFY(rows.store.ok());
         QVERIFY2(rows.rows.isEmpty(), qPrintable(rows.rows.value(0).join('|')));
     }
+    const HealthReport health = CheckPasswordHealth(f.session.store(), kTypedId, f.session.today());
+    QVERIFY(health.store.ok());
+    QCOMPARE(health.accounts, 0);
 }
 
 QTEST_MAIN(tst_TildeIds)
