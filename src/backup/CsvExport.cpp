@@ -55,6 +55,10 @@ CsvExportContent CsvExportOf(const Session& session)
 
 void RunExportCsv(const Session& session, MessageService& messages, FileDialogService& files)
 {
+    if (auto refused = RefuseOwner(kTitle, session.SignedInUser.id)) {
+        messages.inform(refused->message);
+        return;
+    }
     if (messages.ask({kTitle, QString::fromUtf8(kExportCsvQuestion), Buttons::YesNo, Answer::No})
         != Answer::Yes)
         return;

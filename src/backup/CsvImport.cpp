@@ -1,6 +1,7 @@
 #include "backup/CsvImport.h"
 
 #include "cipher/RecordCipher.h"
+#include "cipher/Win1252.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/Session.h"
@@ -134,8 +135,12 @@ ImportRow mapRow(CsvLayout layout, const Columns& col, const QStringList& row)
         e.url = col(row, "url");
         e.userId = col(row, "username");
         e.password = col(row, "password");
-        // Saved logins have no name of their own; the site's host names them.
-        const QString host = QUrl(e.url).host();
+        // Saved logins have no name of their own; the site's host names them. A host of another script
+        // is named in its ASCII form, as the file writes it: its letters could not be stored.
+        const QUrl url(e.url);
+        QString host = url.host();
+        if (Win1252::firstUnencodable(host) >= 0)
+            host = url.host(QUrl::FullyEncoded);
         e.name = host.isEmpty() ? e.url : host;
         break;
     }
@@ -274,6 +279,9 @@ CsvImportLoad PlanCsvImport(const Session& session, QByteArrayView bytes, const 
             ++uses[key(row.entry.category, row.entry.name)];
     }
     QSet<QString> taken;
+    // Per name, the number below which every "name (n)" is known to be taken: names are only ever
+    // added to taken, so a file of many alike rows is not searched from 2 each time.
+    QHash<QString, int> nextNumber;
     for (const ImportRow& row : std::as_const(plan.rows)) {
         if (row.fate == ImportFate::Add && uses.value(key(row.entry.category, row.entry.name)) == 1)
             taken.insert(key(row.entry.category, row.entry.name));
@@ -284,8 +292,14 @@ CsvImportLoad PlanCsvImport(const Session& session, QByteArrayView bytes, const 
             continue;
         const QString base = e.userId.isEmpty() ? e.name : QObject::tr("%1 (%2)").arg(e.name, e.userId);
         QString name = base;
-        for (int n = 2; taken.contains(key(e.category, name)); ++n)
-            name = QObject::tr("%1 (%2)").arg(base).arg(n);
+        if (taken.contains(key(e.category, name))) {
+            int& n = nextNumber[key(e.category, base)];
+            n = std::max(n, 2);
+            // One arg() call: a name holding "%2" must not take the number too.
+            do
+                name = QObject::tr("%1 (%2)").arg(base, QString::number(n++));
+            while (taken.contains(key(e.category, name)));
+        }
         taken.insert(key(e.category, name));
         e.name = name;
     }
@@ -354,6 +368,8 @@ CsvImportLoad LoadCsvImport(const Session& session, const QString& path)
 
 Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate expiry)
 {
+    if (auto refused = RefuseOwner(title(), session.SignedInUser.id))
+        return *refused;
     if (!expiry.isValid())
         return Outcome::refused(
             {title(), QObject::tr("Please enter a valid Expiry Date."), MessageIcon::Warning},
@@ -407,6 +423,11 @@ Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate exp
 std::optional<ImportPlan> ChooseCsvImport(
     const Session& session, MessageService& messages, FileDialogService& files)
 {
+    // Its records would belong to the user its id starts with.
+    if (auto refused = RefuseOwner(title(), session.SignedInUser.id)) {
+        messages.inform(refused->message);
+        return std::nullopt;
+    }
     const QString path
         = files.openFileName(title(), QString::fromLatin1(kCsvFilter), LastFolder(*session.settings()));
     if (path.isEmpty())

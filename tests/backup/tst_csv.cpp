@@ -11,6 +11,7 @@
 #include "editing/DatePicker.h"
 #include "store/Records.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -91,6 +92,7 @@ private slots:
     void refusedFiles();
     void layouts_data();
     void layouts();
+    void manyAlikeRowsAreNumberedQuickly();
     void refusedRows_data();
     void refusedRows();
     void vaultDecidesCategoryAndSkips();
@@ -234,6 +236,16 @@ void tst_Csv::layouts_data()
                {"Imported", "accounts.example.org", "hank", "pw-c", "https://accounts.example.org:8443", "",
                    add}}
         << QStringList {"Imported"};
+    QTest::newRow("Firefox: a host the vault can store is named as read, another in its ASCII form")
+        << QByteArray("url,username,password,httpRealm,formActionOrigin,guid,timeCreated,timeLastUsed,"
+                      "timePasswordChanged\n"
+                      "https://xn--bcher-kva.de/login,u,p,,,,,,\n"
+                      "https://www.xn--fiqs8s.cn/,u,p,,,,,,\n")
+        << "Firefox"
+        << L {{"Imported", QString::fromUtf16(u"b\u00fccher.de"), "u", "p", "https://xn--bcher-kva.de/login",
+                  "", add},
+               {"Imported", "www.xn--fiqs8s.cn", "u", "p", "https://www.xn--fiqs8s.cn/", "", add}}
+        << QStringList {"Imported"};
     QTest::newRow("extra columns after the known ones; a short row's missing fields are empty")
         << QByteArray("name,url,username,password,note,extra\nsite,,u\n") << "Chrome, Chromium or Edge"
         << L {{"Imported", "site", "u", "", "", "", add}} << QStringList {"Imported"};
@@ -241,6 +253,12 @@ void tst_Csv::layouts_data()
         << QByteArray("name,url,username,password\na,,u,1\na,,u,2\na,,u,3\n") << "Chrome, Chromium or Edge"
         << L {{"Imported", "a (u)", "u", "1", "", "", add}, {"Imported", "a (u) (2)", "u", "2", "", "", add},
                {"Imported", "a (u) (3)", "u", "3", "", "", add}}
+        << QStringList {"Imported"};
+    QTest::newRow("a name holding a percent sign keeps it when numbered")
+        << QByteArray("name,url,username,password\nsave %1 now,,u,1\nsave %1 now,,u,2\n")
+        << "Chrome, Chromium or Edge"
+        << L {{"Imported", "save %1 now (u)", "u", "1", "", "", add},
+               {"Imported", "save %1 now (u) (2)", "u", "2", "", "", add}}
         << QStringList {"Imported"};
     QTest::newRow("two spellings of a new category become the first one's")
         << QByteArray(
@@ -262,6 +280,24 @@ void tst_Csv::layouts()
     QCOMPARE(LayoutProgram(load.plan.layout), program);
     QCOMPARE(shownRows(load.plan), rows);
     QCOMPARE(load.plan.newCategories, newCategories);
+}
+
+void tst_Csv::manyAlikeRowsAreNumberedQuickly()
+{
+    // A browser file, or a made-up one, can hold one site and user many times over.
+    constexpr int kRows = 30000;
+    QByteArray file = "name,url,username,password\n";
+    for (int i = 0; i < kRows; ++i)
+        file += "site,,u,p" + QByteArray::number(i) + '\n';
+    EditingFixture f;
+    QElapsedTimer timer;
+    timer.start();
+    const CsvImportLoad load = PlanCsvImport(*f.session, file, "in.csv");
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(load.ok());
+    QCOMPARE(load.plan.count(ImportFate::Add), kRows);
+    QCOMPARE(load.plan.rows.front().entry.name, QString("site (u)"));
+    QCOMPARE(load.plan.rows.back().entry.name, QStringLiteral("site (u) (%1)").arg(kRows));
 }
 
 void tst_Csv::refusedRows_data()

@@ -4,6 +4,8 @@
 // nothing.
 #include "backup/BackupCommands.h"
 #include "backup/BackupPasswordService.h"
+#include "backup/CsvExport.h"
+#include "backup/CsvImport.h"
 #include "backup/ExportFile.h"
 #include "cipher/RecordCipher.h"
 #include "common/FixedFileDialog.h"
@@ -13,6 +15,7 @@
 #include "editing/CategoryOperations.h"
 #include "editing/DeleteOperations.h"
 #include "mainwindow/AccountList.h"
+#include "reports/PasswordHealth.h"
 #include "reports/ReportConfig.h"
 #include "reports/ReportOperations.h"
 #include "store/DataStore.h"
@@ -77,6 +80,7 @@ struct Fixture
         // Companions from an earlier change, which a change would overwrite.
         for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts})
             write(session.store().companionPath(file), lines({"earlier~"}));
+        write(dir.filePath("in.csv"), "name,url,username,password\nsite,,u,p\n");
         // A's own backup, offered under the id "a~b", and one whose credentials say "a~b" outright.
         ExportFile own;
         own.credentialsLine = CredentialsLine({"a", kPassword, "3/1/2026"});
@@ -170,6 +174,30 @@ const QMap<QString, Command>& commands()
                 f.passwords.answers = {kPassword};
                 return f.shown(RunImport(f.session, f.messages, files, f.passwords));
             }},
+        {"CSV import",
+            [](Fixture& f) {
+                FixedFileDialog files(f.dir.filePath("in.csv"));
+                const std::optional<ImportPlan> plan = ChooseCsvImport(f.session, f.messages, files);
+                if (plan)
+                    return ApplyCsvImport(f.session, *plan, QDate(2027, 3, 15));
+                return f.shown(false);
+            }},
+        {"CSV import of a plan made before",
+            [](Fixture& f) {
+                ImportRow row;
+                row.entry.category = row.entry.name = QStringLiteral("Office");
+                ImportPlan plan;
+                plan.rows.append(row);
+                plan.newCategories = QStringList {QStringLiteral("Travel")};
+                return ApplyCsvImport(f.session, plan, QDate(2027, 3, 15));
+            }},
+        {"CSV export",
+            [](Fixture& f) {
+                FixedFileDialog files(f.dir.filePath("out.csv"));
+                f.messages.answers = {Answer::Yes};
+                RunExportCsv(f.session, f.messages, files);
+                return f.shown(QFile::exists(f.dir.filePath("out.csv")));
+            }},
     };
     return all;
 }
@@ -220,6 +248,10 @@ void tst_TildeIds::nothingSignsInNothingIsWritten_data()
                                                                  : "Account";
         QTest::newRow(command) << name << title << ownsNothing << "";
     }
+    for (const char* command : {"CSV import", "CSV import of a plan made before"})
+        QTest::newRow(command) << command << "Import CSV" << ownsNothing << "";
+    QTest::newRow("CSV export") << "CSV export"
+                                << "Export" << ownsNothing << "";
     QTest::newRow("export") << "export"
                             << "Export" << ownsNothing << "";
     QTest::newRow("import of the user's own backup") << "import of the user's own backup"
@@ -263,6 +295,9 @@ void tst_TildeIds::nothingIsShown()
         QVERIFY(rows.store.ok());
         QVERIFY2(rows.rows.isEmpty(), qPrintable(rows.rows.value(0).join('|')));
     }
+    const HealthReport health = CheckPasswordHealth(f.session.store(), kTypedId, f.session.today());
+    QVERIFY(health.store.ok());
+    QCOMPARE(health.accounts, 0);
 }
 
 QTEST_MAIN(tst_TildeIds)
