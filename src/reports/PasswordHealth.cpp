@@ -62,10 +62,15 @@ QString ExpiryNotice(const ExpiryCounts& counts)
         parts.append(QStringLiteral("1 password expired"));
     else if (counts.expired > 1)
         parts.append(QStringLiteral("%1 passwords expired").arg(counts.expired));
+    // Standing alone, the second count names what it counts.
+    const QString noun = parts.isEmpty() ? QStringLiteral(" password") : QString();
     if (counts.dueSoon == 1)
-        parts.append(QStringLiteral("1 expires within %1 days").arg(kExpiryWarningDays));
+        parts.append(QStringLiteral("1%1 expires within %2 days").arg(noun).arg(kExpiryWarningDays));
     else if (counts.dueSoon > 1)
-        parts.append(QStringLiteral("%1 expire within %2 days").arg(counts.dueSoon).arg(kExpiryWarningDays));
+        parts.append(QStringLiteral("%1%2 expire within %3 days")
+                         .arg(counts.dueSoon)
+                         .arg(noun.isEmpty() ? noun : noun + QLatin1Char('s'))
+                         .arg(kExpiryWarningDays));
     if (parts.isEmpty())
         return {};
     return parts.join(QStringLiteral(", ")) + QStringLiteral(": Reports > Password Health");

@@ -44,7 +44,8 @@ struct Fixture
     static QString record(const QString& owner, const QString& name, const QString& password, QDate expiry)
     {
         return JoinFields({owner, QStringLiteral("Web"), name, QString(), QStringLiteral("uid"), password,
-            QStringLiteral("1/1/2026"), QStringLiteral("%1/%2/%3").arg(expiry.month()).arg(expiry.day()).arg(expiry.year()),
+            QStringLiteral("1/1/2026"),
+            QStringLiteral("%1/%2/%3").arg(expiry.month()).arg(expiry.day()).arg(expiry.year()),
             QStringLiteral("1/1/2026"), QString(), QString()});
     }
 
@@ -53,10 +54,7 @@ struct Fixture
         QVERIFY(session.store().AppendRecords({{DataFile::Accounts, records}}).ok());
     }
 
-    static QString status(frmMain& w)
-    {
-        return w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->text();
-    }
+    static QString status(frmMain& w) { return w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->text(); }
 
     frmPasswordHealth* openReport(frmMain& w)
     {
@@ -83,9 +81,12 @@ void tst_HealthWiring::noticeAtSignIn_data()
     QTest::addColumn<int>("dueSoon");
     QTest::addColumn<QString>("status");
     QTest::newRow("nothing to say") << 0 << 0 << "Status";
-    QTest::newRow("plural") << 3 << 2 << "3 passwords expired, 2 expire within 14 days: Reports > Password Health";
-    QTest::newRow("singular") << 1 << 1 << "1 password expired, 1 expires within 14 days: Reports > Password Health";
-    QTest::newRow("only expiring") << 0 << 4 << "4 expire within 14 days: Reports > Password Health";
+    QTest::newRow("plural") << 3 << 2
+                            << "3 passwords expired, 2 expire within 14 days: Reports > Password Health";
+    QTest::newRow("singular") << 1 << 1
+                              << "1 password expired, 1 expires within 14 days: Reports > Password Health";
+    QTest::newRow("only expiring") << 0 << 4
+                                   << "4 passwords expire within 14 days: Reports > Password Health";
 }
 
 void tst_HealthWiring::noticeAtSignIn()
@@ -96,9 +97,11 @@ void tst_HealthWiring::noticeAtSignIn()
     Fixture f;
     QStringList records;
     for (int i = 0; i < expired; ++i)
-        records.append(Fixture::record("alice", QStringLiteral("old%1").arg(i), "k9#Lm2", kToday.addDays(-1 - i)));
+        records.append(
+            Fixture::record("alice", QStringLiteral("old%1").arg(i), "k9#Lm2", kToday.addDays(-1 - i)));
     for (int i = 0; i < dueSoon; ++i)
-        records.append(Fixture::record("alice", QStringLiteral("soon%1").arg(i), "k9#Lm2", kToday.addDays(i * 4)));
+        records.append(
+            Fixture::record("alice", QStringLiteral("soon%1").arg(i), "k9#Lm2", kToday.addDays(i * 4)));
     // Neither counts: far from expiry, and another user's.
     records.append(Fixture::record("alice", "later", "k9#Lm2", kToday.addDays(15)));
     records.append(Fixture::record("bob", "bobs", "k9#Lm2", kToday.addDays(-5)));

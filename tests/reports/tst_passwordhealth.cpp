@@ -169,7 +169,10 @@ void tst_PasswordHealth::notice_data()
     QTest::newRow("both, singular")
         << 1 << 1 << "1 password expired, 1 expires within 14 days: Reports > Password Health";
     QTest::newRow("only expired") << 1 << 0 << "1 password expired: Reports > Password Health";
-    QTest::newRow("only expiring") << 0 << 12 << "12 expire within 14 days: Reports > Password Health";
+    QTest::newRow("only expiring") << 0 << 12
+                                   << "12 passwords expire within 14 days: Reports > Password Health";
+    QTest::newRow("only one expiring")
+        << 0 << 1 << "1 password expires within 14 days: Reports > Password Health";
 }
 
 void tst_PasswordHealth::notice()
