@@ -1,3 +1,4 @@
+#include "MainWindowProbes.h"
 #include "common/ClipboardGuard.h"
 #include "common/FileDialogService.h"
 #include "common/FormSupport.h"
@@ -119,27 +120,6 @@ struct Fixture
     }
 };
 
-QTreeWidget* tree(frmMain& w)
-{
-    return w.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
-}
-QTreeView* list(frmMain& w)
-{
-    return w.findChild<QTreeView*>(QStringLiteral("lvListView"));
-}
-QTreeWidgetItem* root(frmMain& w)
-{
-    return tree(w)->topLevelItem(0);
-}
-
-QStringList nodeTexts(frmMain& w)
-{
-    QStringList texts;
-    for (int i = 0; i < root(w)->childCount(); ++i)
-        texts << root(w)->child(i)->text(0);
-    return texts;
-}
-
 int rowCount(frmMain& w)
 {
     return list(w)->model()->rowCount();
@@ -224,14 +204,6 @@ void trigger(frmMain& w, const QString& name)
 }
 
 // The open window of that object name.
-QWidget* openWindow(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() == QLatin1String(name))
-            return w;
-    }
-    return nullptr;
-}
 
 void showWindow(frmMain& w)
 {
@@ -1397,11 +1369,6 @@ void dailyAccounts(Fixture& f)
 QLineEdit* searchBox(frmMain& w)
 {
     return w.findChild<QLineEdit*>(QStringLiteral("SearchText"));
-}
-
-QString statusText(frmMain& w)
-{
-    return w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->text();
 }
 
 QString clipboardText()

@@ -1,4 +1,5 @@
 // Undo Delete and Rename Category as the main window offers them: menu items, keys, tree, list and status.
+#include "MainWindowProbes.h"
 #include "common/FixedFileDialog.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
@@ -59,25 +60,6 @@ struct Fixture
     }
 };
 
-QTreeWidget* tree(frmMain& w)
-{
-    return w.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
-}
-QTreeView* list(frmMain& w)
-{
-    return w.findChild<QTreeView*>(QStringLiteral("lvListView"));
-}
-QTreeWidgetItem* root(frmMain& w)
-{
-    return tree(w)->topLevelItem(0);
-}
-QStringList nodeTexts(frmMain& w)
-{
-    QStringList texts;
-    for (int i = 0; i < root(w)->childCount(); ++i)
-        texts << root(w)->child(i)->text(0);
-    return texts;
-}
 QTreeWidgetItem* node(frmMain& w, const QString& text)
 {
     for (int i = 0; i < root(w)->childCount(); ++i) {
@@ -94,10 +76,6 @@ QStringList rows(frmMain& w)
     for (int i = 0; i < model->rowCount(); ++i)
         texts << model->index(i, 0).data().toString() + u'/' + model->index(i, 1).data().toString();
     return texts;
-}
-QString statusText(frmMain& w)
-{
-    return w.findChild<QLabel*>(QStringLiteral("sbStatusText"))->text();
 }
 void clickNode(frmMain& w, QTreeWidgetItem* item)
 {
@@ -119,14 +97,6 @@ void undoKey(QWidget* where)
 {
     where->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(where, Qt::Key_Z, Qt::ControlModifier);
-}
-QWidget* openWindow(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() == QLatin1String(name))
-            return w;
-    }
-    return nullptr;
 }
 // Opens Rename Category with F2 in the tree on that node.
 QWidget* renameByKey(frmMain& w, const QString& category)
