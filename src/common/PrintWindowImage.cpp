@@ -32,6 +32,26 @@ Outcome failed(const char* text)
 
 } // namespace
 
+std::unique_ptr<QPrinter> StartPrinting(PrinterProvider& printers, QPainter& painter, Outcome& failure)
+{
+    std::unique_ptr<QPrinter> printer = printers.open();
+    if (!printer) {
+        failure = failed(kNoPrinter);
+        return nullptr;
+    }
+    if (!painter.begin(printer.get())) {
+        failure = failed(kPrinterNotStarted);
+        return nullptr;
+    }
+    return printer;
+}
+
+bool FinishPrinting(QPainter& painter, const QPrinter& printer)
+{
+    const bool ended = painter.end();
+    return ended && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
 std::unique_ptr<QPrinter> DefaultPrinter::open()
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -95,12 +115,11 @@ Outcome printWindowImage(
     else
         clipboard->setImage(picture);
 
-    std::unique_ptr<QPrinter> printer = printers.open();
-    if (!printer)
-        return failed(kNoPrinter);
     QPainter painter;
-    if (!painter.begin(printer.get()))
-        return failed(kPrinterNotStarted);
+    Outcome notStarted;
+    const std::unique_ptr<QPrinter> printer = StartPrinting(printers, painter, notStarted);
+    if (!printer)
+        return notStarted;
 
     // The painter's origin is the top left of the printable area, so its width is the page width.
     const double pageWidthTwips = printer->pageRect(QPrinter::Point).width() * kTwipsPerPoint;
@@ -113,11 +132,11 @@ Outcome printWindowImage(
 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
-    const bool ended = painter.end();
+    const bool finished = FinishPrinting(painter, *printer);
 
     if (details)
         *details = {picture, pageWidthTwips, windowWidthTwips, windowHeightTwips, printed, target};
-    if (!ended || printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted)
+    if (!finished)
         return failed(kPrinterFailed);
     return Outcome::done();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ClipboardGuard;
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -30,6 +31,13 @@ class DefaultPrinter : public PrinterProvider
 public:
     std::unique_ptr<QPrinter> open() override;
 };
+
+// Opens a printer from printers and begins painter on it. Null, with failure set to the message to show
+// (nothing was printed), when there is no printer or it cannot be started.
+std::unique_ptr<QPrinter> StartPrinting(PrinterProvider& printers, QPainter& painter, Outcome& failure);
+
+// Ends painting on a printer started by StartPrinting; false when the printer reported an error.
+bool FinishPrinting(QPainter& painter, const QPrinter& printer);
 
 // Rounds to the nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 qint64 RoundHalfToEven(double value);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kNoPrinter[] = "No default printer is installed. Nothing was printed.";
-constexpr char kPrinterNotStarted[] = "The printer could not be started. Nothing was printed.";
 constexpr char kPrinterFailed[] = "The printer reported an error. The report was not printed in full.";
 
 Outcome failed(const char* text)
@@ -28,12 +26,11 @@ QFont withBold(QFont font)
 
 Outcome PrintTable(const PrintedTable& table, PrinterProvider& printers, TablePrintDetails* details)
 {
-    std::unique_ptr<QPrinter> printer = printers.open();
-    if (!printer)
-        return failed(kNoPrinter);
     QPainter painter;
-    if (!painter.begin(printer.get()))
-        return failed(kPrinterNotStarted);
+    Outcome notStarted;
+    const std::unique_ptr<QPrinter> printer = StartPrinting(printers, painter, notStarted);
+    if (!printer)
+        return notStarted;
 
     // Ten-point text whatever the printer's resolution; the painter's origin is the printable area's.
     QFont font(QStringLiteral("Sans Serif"));
@@ -99,11 +96,10 @@ Outcome PrintTable(const PrintedTable& table, PrinterProvider& printers, TablePr
         painter.drawText(QRectF(0, rowsBottom + 0.25 * line, page.width(), line), Qt::AlignCenter,
             QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages));
     }
-    const bool ended = painter.end();
+    const bool finished = FinishPrinting(painter, *printer);
     if (details)
         *details = done;
-    if (!ok || !ended || printer->printerState() == QPrinter::Error
-        || printer->printerState() == QPrinter::Aborted)
+    if (!ok || !finished)
         return failed(kPrinterFailed);
     return Outcome::done();
 }
