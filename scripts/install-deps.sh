@@ -17,6 +17,7 @@ packages=(
     dpkg-dev file lintian
     ccache
     libzxcvbn-dev
+    libsodium-dev
 )
 missing=()
 for p in "${packages[@]}"; do

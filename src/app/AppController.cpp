@@ -51,7 +51,10 @@ AppController::AppController(Session& session, MessageService& messages, QObject
 {
     connect(m_idle.get(), &IdleWatcher::idleTimeout, this, &AppController::lockWhenIdle);
     // An account draft kept by a lock lasts no longer than the program.
-    connect(this, &AppController::finished, this, [this] { m_session.dropAccountDraft(); });
+    connect(this, &AppController::finished, this, [this] {
+        m_session.dropAccountDraft();
+        m_session.signOut();
+    });
 }
 
 AppController::~AppController()
@@ -135,7 +138,7 @@ void AppController::afterLock()
     m_main = nullptr;
     // The next sign-in starts afresh, as at the start of the program, and may be another user's.
     const QString userId = m_session.SignedInUser.id;
-    m_session.SignedInUser = {};
+    m_session.signOut();
     m_session.EntryMode.clear();
     m_session.SelectedCategory.clear();
     m_session.SelectedAccount.clear();

@@ -2,6 +2,7 @@
 #include "app/FrontWindow.h"
 #include "app/InstanceBeacon.h"
 #include "app/Startup.h"
+#include "cipher/VaultCrypto.h"
 #include "common/Message.h"
 #include "common/MessageBoxService.h"
 #include "common/Session.h"
@@ -15,6 +16,8 @@
 
 #include <cstdio>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 int main(int argc, char* argv[])
@@ -22,6 +25,11 @@ int main(int argc, char* argv[])
     // Whatever else the program makes (the lock file, its settings) is its owner's alone too; the data
     // and export files get that mode whatever the umask.
     ::umask(::umask(0) | 077);
+    // Vault keys and opened records must not end up in a core file, nor be read by a debugger that
+    // attaches to a running copy.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const struct rlimit noCore = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
 
     // Read before QApplication exists, so that --help, --version and a wrong option answer without a
     // display and open no window.
@@ -43,6 +51,10 @@ int main(int argc, char* argv[])
 
     // The per-user data folder and the window class are named after the program file, as the icon
     // is; the desktop names the windows' entry by the desktop file's name.
+    if (!CryptoReady()) {
+        std::fprintf(stderr, "%s: the cryptography library could not start.\n", kProgramName);
+        return 1;
+    }
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));

@@ -323,7 +323,7 @@ CsvImportLoad PlanCsvImport(const Session& session, QByteArrayView bytes, const 
                 {QObject::tr("URL"), e.url, {}},
                 {QObject::tr("notes"), e.notes, {}},
             },
-            record);
+            record, session.store().storedLength(DataFile::Accounts, record));
         if (refused) {
             row.fate = ImportFate::Refused;
             row.reason = refused->message.text;
@@ -376,10 +376,10 @@ Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate exp
             QStringLiteral("ExpiryDate"));
 
     const QString& owner = session.SignedInUser.id;
-    RecordCipher cipher;
+    const DataStore& store = session.store();
     QList<QByteArray> categoryLines;
     for (const QString& name : plan.newCategories)
-        categoryLines.append(cipher.encrypt(JoinFields({owner, name})));
+        categoryLines.append(store.cipherLine(DataFile::Categories, JoinFields({owner, name})));
     QList<QByteArray> accountLines;
     accountLines.reserve(plan.rows.size());
     for (const ImportRow& row : plan.rows) {
@@ -388,7 +388,7 @@ Outcome ApplyCsvImport(const Session& session, const ImportPlan& plan, QDate exp
         AccountEntry entry = row.entry;
         entry.effective = session.today();
         entry.expiry = expiry;
-        accountLines.append(cipher.encrypt(AccountRecord(session, entry)));
+        accountLines.append(store.cipherLine(DataFile::Accounts, AccountRecord(session, entry)));
     }
 
     if (!accountLines.isEmpty()) {

@@ -46,8 +46,9 @@ QString unstorableName(const QString& text)
 } // namespace
 
 std::optional<Outcome> RefuseUnstorable(
-    const QString& title, const QList<FieldInput>& fields, const QString& record)
+    const QString& title, const QList<FieldInput>& fields, const QString& record, qsizetype storedLength)
 {
+    const qsizetype length = storedLength >= 0 ? storedLength : record.size();
     for (const FieldInput& field : fields) {
         const FieldCheck check = CheckStorableField(field.text);
         if (check.problem == FieldProblem::Tilde)
@@ -61,7 +62,7 @@ std::optional<Outcome> RefuseUnstorable(
                 field.focus);
         }
     }
-    if (!RecordFits(record) && !fields.isEmpty()) {
+    if (length > kMaxRecordChars && !fields.isEmpty()) {
         const FieldInput* longest = &fields.front();
         for (const FieldInput& field : fields) {
             if (field.text.size() > longest->text.size())
@@ -71,7 +72,7 @@ std::optional<Outcome> RefuseUnstorable(
             {title,
                 QObject::tr("This entry is too long to be stored: %1 characters, and at most %2 "
                             "fit in one record. Please shorten the %3.")
-                    .arg(record.size())
+                    .arg(length)
                     .arg(kMaxRecordChars)
                     .arg(longest->label)},
             longest->focus);

@@ -12,12 +12,15 @@
 
 class QSettings;
 
-// The user who signed in: id and master password exactly as typed, fixed for the run.
+// The user who signed in: id and master password exactly as typed, fixed for the run. The password of
+// a protected vault is not kept (empty): its key is.
 struct SignedInUserInfo
 {
     QString id;
     QString password;
 };
+
+struct OpenVault;
 
 // What the screens of one run share, made in main() and handed to every form.
 class Session
@@ -38,6 +41,15 @@ public:
     void setHelpFolders(QStringList folders) { m_helpFolders = std::move(folders); }
 
     SignedInUserInfo SignedInUser;
+
+    // Signs the user in. A protected vault's key goes to the store, which then opens and seals the
+    // user's records, and the typed password is not kept. A draft that a lock sealed comes back.
+    void signIn(const QString& id, const QString& password, std::shared_ptr<OpenVault> vault);
+    // Ends the sign-in: a kept draft is sealed with the vault key, then the key is let go.
+    void signOut();
+    // After the vault's form changed in this run (protected, or back to the standard form).
+    void setVault(std::shared_ptr<OpenVault> vault, const QString& password);
+    bool vaultProtected() const { return m_store.vault() != nullptr; }
     // How the main window opens the account entry form ("Add_Accounts" or "ListView"), and which account.
     QString EntryMode;
     QString SelectedCategory;
@@ -63,4 +75,7 @@ private:
     QString m_settingsFile;
     QStringList m_helpFolders;
     std::optional<AccountDraft> m_accountDraft;
+    // A protected user's draft across a lock, sealed with their vault key.
+    QString m_sealedDraftOwner;
+    QByteArray m_sealedDraft;
 };

@@ -41,7 +41,8 @@ QDate dateOr(QStringView text, QDate fallback)
 }
 
 // The blank checks, then the fields that the files cannot hold.
-std::optional<Outcome> refusal(bool adding, const AccountEntry& entry, const QString& record)
+std::optional<Outcome> refusal(
+    const Session& session, bool adding, const AccountEntry& entry, const QString& record)
 {
     if (auto blank = RefuseBlankNames(adding, entry))
         return blank;
@@ -55,7 +56,7 @@ std::optional<Outcome> refusal(bool adding, const AccountEntry& entry, const QSt
             {QObject::tr("URL"), entry.url, QStringLiteral("URLText")},
             {QObject::tr("notes"), entry.notes, QStringLiteral("NotesText")},
         },
-        record);
+        record, session.store().storedLength(DataFile::Accounts, record));
 }
 
 } // namespace
@@ -155,7 +156,7 @@ Outcome AddAccount(const Session& session, const AccountEntry& entry)
     if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
         return *refused;
     const QString record = AccountRecord(session, entry);
-    if (const auto refused = refusal(true, entry, record))
+    if (const auto refused = refusal(session, true, entry, record))
         return *refused;
     const AccountKey key {session.SignedInUser.id, entry.category, entry.name};
     bool duplicate = false;
@@ -177,7 +178,7 @@ Outcome ChangeAccount(
     if (auto refused = RefuseOwner(kTitleAccount, session.SignedInUser.id))
         return *refused;
     const QString record = AccountRecord(session, entry);
-    if (const auto refused = refusal(false, entry, record))
+    if (const auto refused = refusal(session, false, entry, record))
         return *refused;
 
     // The rewrite is prepared first and put in place only when it found the account and the new name

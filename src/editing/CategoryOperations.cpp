@@ -43,8 +43,8 @@ Outcome AddCategory(const Session& session, const QString& name)
     if (auto refused = RefuseOwner(kTitle, owner))
         return *refused;
     const QString record = JoinFields({owner, name});
-    if (const auto refused
-        = RefuseUnstorable(kTitle, {{QObject::tr("category name"), name, kNameBox}}, record))
+    if (const auto refused = RefuseUnstorable(kTitle, {{QObject::tr("category name"), name, kNameBox}},
+            record, session.store().storedLength(DataFile::Categories, record)))
         return *refused;
 
     const QString wanted = CategoryFold(name);
@@ -117,8 +117,9 @@ Outcome RenameCategory(const Session& session, const QString& oldName, const QSt
     if (!accounts.ok())
         return Outcome::refused(StoreFailure(kTitle, accounts.error), kNameBox);
     if (!longest.isEmpty()) {
-        if (const auto refused = RefuseUnstorable(
-                kTitle, {{categoryName, newName, kNameBox}}, withCategory(longest, owner.size(), newName)))
+        const QString renamed = withCategory(longest, owner.size(), newName);
+        if (const auto refused = RefuseUnstorable(kTitle, {{categoryName, newName, kNameBox}}, renamed,
+                session.store().storedLength(DataFile::Accounts, renamed)))
             return *refused;
     }
 

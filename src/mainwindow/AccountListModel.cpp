@@ -15,6 +15,7 @@ StoreResult AccountListModel::load(const Session& session, const QString& catego
     beginResetModel();
     m_accounts = std::move(read.accounts);
     m_expiry = read.expiry;
+    m_unopened = read.read.unopened;
     m_rank.clear();
     m_category = category;
     m_rows = listedIds();

@@ -31,6 +31,8 @@ public:
     StoreResult load(const Session& session, const QString& category);
     // Of the accounts read last: how many passwords have expired or expire soon.
     const ExpiryCounts& expiryCounts() const { return m_expiry; }
+    // Lines of the user that the last read could not open (of a protected vault).
+    int unopenedCount() const { return m_unopened; }
     // Lists another category from the accounts read last, without reading the file.
     void showCategory(const QString& category);
     const QString& category() const { return m_category; }
@@ -92,6 +94,7 @@ private:
 
     AccountList m_accounts;
     ExpiryCounts m_expiry;
+    int m_unopened = 0;
     QList<int> m_rows; // account ids in row order
     QString m_category;
     QString m_searchText;

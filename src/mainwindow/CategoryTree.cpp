@@ -71,6 +71,7 @@ void CategoryTree::fill()
             return;
         nodes.append(new QTreeWidgetItem(QStringList {fields[1].toString()}));
     });
+    m_unopened = read.unopened;
     root->addChildren(nodes);
     if (!nodes.isEmpty()) {
         root->setExpanded(true);

@@ -19,6 +19,8 @@ public:
 
     // Empties the tree and fills it again from the category file.
     void fill();
+    // Lines of the user that the last fill could not open (of a protected vault).
+    int unopenedCount() const { return m_unopened; }
     // A category just added: a node under the root.
     void addCategoryNode(const QString& name);
     QTreeWidgetItem* rootNode() const;
@@ -46,6 +48,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    int m_unopened = 0;
     Session& m_session;
     MessageService& m_messages;
 };

@@ -69,10 +69,15 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     buildShortcuts();
     restorePlacement();
     rebuildTreeAndList();
-    // Counted by the read that filled the list; a line in the status bar, never a message to answer.
-    const QString notice = ExpiryNotice(lvListView->accounts()->expiryCounts());
-    if (!notice.isEmpty())
-        showStatus(notice);
+    // Counted by the reads that filled the tree and the list; a line in the status bar, never a message
+    // to answer.
+    QStringList notices;
+    if (const int unopened = tvTreeView->unopenedCount() + lvListView->accounts()->unopenedCount())
+        notices << UnopenedNotice(unopened);
+    notices << ExpiryNotice(lvListView->accounts()->expiryCounts());
+    notices.removeAll(QString());
+    if (!notices.isEmpty())
+        showStatus(notices.join(QLatin1Char(' ')));
 }
 
 void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)

@@ -55,6 +55,15 @@ void ExpiryCounts::add(QDate expiry, QDate today)
         ++dueSoon;
 }
 
+QString UnopenedNotice(int lines)
+{
+    return lines == 1
+        ? QObject::tr("1 record of your vault could not be opened; it is kept in the file as it is.")
+        : QObject::tr("%1 records of your vault could not be opened; they are kept in the file as "
+                      "they are.")
+              .arg(lines);
+}
+
 QString ExpiryNotice(const ExpiryCounts& counts)
 {
     QStringList parts;

@@ -27,6 +27,8 @@ struct ExpiryCounts
 // The status bar's notice at sign-in: "3 passwords expired, 2 expire within 14 days: Reports > Password
 // Health", a zero count left out, one in the singular; empty when both are zero.
 QString ExpiryNotice(const ExpiryCounts& counts);
+// The sign-in notice of a protected vault's lines that could not be opened.
+QString UnopenedNotice(int lines);
 
 // Shared between a running check and whoever waits for it (another thread): how far it got, and a
 // request to stop.

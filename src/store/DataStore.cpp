@@ -2,6 +2,7 @@
 
 #include "cipher/RecordCipher.h"
 #include "store/OwnerOnly.h"
+#include "store/ProtectedRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,6 +265,52 @@ private:
     QFile m_file;
 };
 
+// What readers see of the lines of the open vault's owner: the standard text of a protected line that
+// opens. A line of theirs that does not open is counted and left as it is: a protected one shows its
+// one field, a standard one (once protection is finished) only its owner, so that no reader takes it
+// as a record and every rewrite keeps it.
+class VaultView
+{
+public:
+    VaultView(const OpenVault* vault, DataFile file)
+        : m_vault(file == DataFile::Users ? nullptr : vault)
+        , m_file(file)
+    { }
+
+    Record view(QByteArrayView line, const QString& text)
+    {
+        if (!m_vault || !ownedLine(text))
+            return {line, text};
+        if (IsProtectedText(text)) {
+            if (std::optional<QString> opened = OpenRecord(m_vault->key, m_file, text)) {
+                m_opened = std::move(*opened);
+                return {line, m_opened, true};
+            }
+            ++m_unopened;
+            return {line, text};
+        }
+        if (!m_vault->finished)
+            return {line, text};
+        ++m_unopened;
+        m_opened = m_vault->owner + kFieldEnd;
+        return {line, m_opened};
+    }
+
+    int unopened() const { return m_unopened; }
+
+private:
+    bool ownedLine(const QString& text) const
+    {
+        const QString& owner = m_vault->owner;
+        return text.size() > owner.size() && text[owner.size()] == kFieldEnd && text.startsWith(owner);
+    }
+
+    const OpenVault* m_vault;
+    DataFile m_file;
+    QString m_opened;
+    int m_unopened = 0;
+};
+
 bool writeAll(QIODevice& device, QByteArrayView bytes)
 {
     return bytes.isEmpty() || device.write(bytes.data(), bytes.size()) == bytes.size();
@@ -398,13 +445,13 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
 {
     StoreResult result;
     RecordReader reader;
+    VaultView vault(m_vault.get(), file);
     if (reader.open(path(file), &result.error)) {
         reader.read(
             &result.error, [](QByteArrayView) {},
-            [&](QByteArrayView line, const QString& text) {
-                visit(Record {line, text});
-            });
+            [&](QByteArrayView line, const QString& text) { visit(vault.view(line, text)); });
     }
+    result.unopened = vault.unopened();
     return result;
 }
 
@@ -436,7 +483,7 @@ StoreResult DataStore::AppendRecords(const QList<std::pair<DataFile, QStringList
     for (const auto& [file, records] : batches) {
         QByteArray lines;
         for (const QString& record : records) {
-            lines += cipher.encrypt(record);
+            lines += cipher.encrypt(seals(file, record) ? storedText(file, record) : record);
             lines += kLineEnd;
         }
         QFile out(path(file));
@@ -476,6 +523,7 @@ PendingRewrite DataStore::prepareRewrite(
         return pending;
     }
     RecordCipher cipher;
+    VaultView vault(m_vault.get(), file);
     QByteArray buffer;
     buffer.reserve(1 << 16);
     bool copied = true;
@@ -491,13 +539,14 @@ PendingRewrite DataStore::prepareRewrite(
     const bool read = reader.read(
         &result.error, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
         [&](QByteArrayView line, const QString& text) {
-            const RewriteAction action = decide(Record {line, text});
+            const RewriteAction action = decide(vault.view(line, text));
             switch (action.kind) {
             case RewriteAction::Keep:
                 put(line);
                 break;
             case RewriteAction::Replace:
-                put(cipher.encrypt(action.replacement));
+                put(cipher.encrypt(seals(file, action.replacement) ? storedText(file, action.replacement)
+                                                                   : action.replacement));
                 ++result.affected;
                 break;
             case RewriteAction::Drop:
@@ -525,6 +574,7 @@ PendingRewrite DataStore::prepareRewrite(
         out->cancelWriting();
         return pending;
     }
+    result.unopened = vault.unopened();
     pending.m_companion = std::move(companion);
     pending.m_file = std::move(out);
     pending.m_replaceCheck = m_replaceCheck;
@@ -538,6 +588,12 @@ StoreResult DataStore::RewriteDataFile(
 }
 
 StoreResult DataStore::RewriteDataFiles(const QList<FileRewrite>& rewrites) const
+{
+    return RewriteDataFiles(rewrites, {});
+}
+
+StoreResult DataStore::RewriteDataFiles(
+    const QList<FileRewrite>& rewrites, const std::function<QString()>& beforeCommit) const
 {
     // Dependents first: an account names its owner and category, a category its owner.
     const auto rank = [](DataFile file) {
@@ -556,8 +612,79 @@ StoreResult DataStore::RewriteDataFiles(const QList<FileRewrite>& rewrites) cons
         if (!pending.back().result().ok())
             return pending.back().result();
     }
+    if (beforeCommit) {
+        if (QString error = beforeCommit(); !error.isEmpty()) {
+            StoreResult refused;
+            refused.error = std::move(error);
+            return refused; // the prepared files are discarded uncommitted
+        }
+    }
+    int unopened = 0;
     std::vector<PendingRewrite*> all;
-    for (PendingRewrite& rewrite : pending)
+    for (PendingRewrite& rewrite : pending) {
         all.push_back(&rewrite);
-    return PendingRewrite::commitTogether(all);
+        unopened += rewrite.result().unopened;
+    }
+    StoreResult result = PendingRewrite::commitTogether(all);
+    result.unopened = unopened;
+    return result;
+}
+
+StoreResult DataStore::SyncCompanions(const QList<DataFile>& files) const
+{
+    StoreResult result;
+    for (const DataFile file : files) {
+        QFile source(path(file));
+        if (!source.exists()) {
+            QFile companion(companionPath(file));
+            if (companion.exists() && !companion.remove()) {
+                result.error = writeError(companion.fileName(), companion.errorString());
+                return result;
+            }
+            continue;
+        }
+        if (!source.open(QIODevice::ReadOnly)) {
+            result.error = readError(source.fileName(), source.errorString());
+            return result;
+        }
+        QSaveFile companion(companionPath(file));
+        if (!OpenOwnerOnly(companion)) {
+            result.error = writeError(companion.fileName(), companion.errorString());
+            return result;
+        }
+        QByteArray chunk;
+        bool ok = true;
+        while (ok && !(chunk = source.read(1 << 19)).isEmpty())
+            ok = writeAll(companion, chunk);
+        if (!ok || source.error() != QFileDevice::NoError || !companion.flush() || !companion.commit()) {
+            result.error = writeError(companion.fileName(), companion.errorString());
+            companion.cancelWriting();
+            return result;
+        }
+    }
+    return result;
+}
+
+bool DataStore::seals(DataFile file, QStringView record) const
+{
+    if (!m_vault || !m_vault->sealWrites || file == DataFile::Users)
+        return false;
+    const QString& owner = m_vault->owner;
+    return record.size() > owner.size() && record[owner.size()] == kFieldEnd && record.startsWith(owner)
+        && !IsProtectedText(record);
+}
+
+QString DataStore::storedText(DataFile file, const QString& record) const
+{
+    return seals(file, record) ? SealRecord(m_vault->key, file, record) : record;
+}
+
+qsizetype DataStore::storedLength(DataFile file, QStringView record) const
+{
+    return seals(file, record) ? SealedLength(record) : record.size();
+}
+
+QByteArray DataStore::cipherLine(DataFile file, const QString& record) const
+{
+    return EncryptText(storedText(file, record));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher/VaultCrypto.h"
 #include "store/Records.h"
 
 #include <QByteArray>
@@ -20,17 +21,23 @@ QString CompanionName(DataFile file); // "usr_new.enc", "categories_new.enc", "s
 
 // One line of a data file: the cipher line as stored and the record text it deciphers to
 // (empty or meaningless for a damaged line).
+// For the records of the signed-in user's protected vault, the text is the standard record text the
+// line opened to (sealed is then true).
 struct Record
 {
     QByteArrayView line;
     const QString& text;
+    bool sealed = false;
 };
+
+struct OpenVault;
 
 // Success, or why a file could not be read or written (a sentence for the user).
 struct StoreResult
 {
     QString error;
     int affected = 0; // lines a rewrite replaced or dropped
+    int unopened = 0; // lines of the open vault's owner that did not open (left as they are)
     // After a failed change of several files: those left changed because they could not be put back.
     QStringList changedFiles;
     bool ok() const { return error.isEmpty(); }
@@ -120,9 +127,39 @@ public:
     // included; a failure names the files that could not be put back (changedFiles).
     StoreResult RewriteDataFiles(const QList<FileRewrite>& rewrites) const;
 
+    // Rewrites several files as one unit, as above; beforeCommit is asked once every new content is
+    // prepared, and an error it returns leaves every file as it was.
+    StoreResult RewriteDataFiles(
+        const QList<FileRewrite>& rewrites, const std::function<QString()>& beforeCommit) const;
+
+    // Makes each companion hold what its data file holds (a missing data file, no companion), so that
+    // no earlier content lingers there.
+    StoreResult SyncCompanions(const QList<DataFile>& files) const;
+
     void setReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
 
+    // The signed-in user's protected vault: their records are opened as they are read and sealed as
+    // they are written. Null for a standard vault.
+    void setVault(std::shared_ptr<const OpenVault> vault) { m_vault = std::move(vault); }
+    const OpenVault* vault() const { return m_vault.get(); }
+    const std::shared_ptr<const OpenVault>& sharedVault() const { return m_vault; }
+
+    // The record text a record is stored as: sealed when it belongs to the open vault.
+    QString storedText(DataFile file, const QString& record) const;
+    // Its length, without sealing it.
+    qsizetype storedLength(DataFile file, QStringView record) const;
+    // The cipher line of a record, as appended by a rewrite.
+    QByteArray cipherLine(DataFile file, const QString& record) const;
+
+    // The cost of the key derivation for the wraps this store writes.
+    const KdfParams& kdfParams() const { return m_kdfParams; }
+    void setKdfParams(KdfParams params) { m_kdfParams = params; }
+
 private:
+    bool seals(DataFile file, QStringView record) const;
+
     QString m_directory;
     ReplaceCheck m_replaceCheck;
+    std::shared_ptr<const OpenVault> m_vault;
+    KdfParams m_kdfParams = DefaultKdfParams();
 };

@@ -3,6 +3,7 @@
 #include "common/FieldRules.h"
 #include "store/DataStore.h"
 #include "store/Records.h"
+#include "users/VaultOperations.h"
 
 #include <QObject>
 
@@ -69,16 +70,18 @@ Outcome storeFailed(const QString& title, const StoreResult& result)
     return Outcome::refused(StoreFailure(title, result.error));
 }
 
-// Whether some user record holds exactly this id and password. Lines too damaged to hold both
+// Whether the password is the user's master password now: a user record holding exactly this id and
+// password, or the user's protected line that the password opens. Lines too damaged to hold both
 // fields are passed over.
-StoreResult findUser(const DataStore& store, const QString& userId, const QString& password, bool* found)
+StoreResult findUser(const DataStore& store, const QString& userId, const QString& password, bool* found,
+    std::shared_ptr<OpenVault>* vault = nullptr, StoredUser* stored = nullptr)
 {
-    *found = false;
-    return store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
-        if (!fields.isEmpty() && fields[1] == password)
-            *found = true;
-    });
+    StoredUser user;
+    const StoreResult read = FindStoredUser(store, userId, &user);
+    *found = read.ok() && CanOwnRecords(userId) && PasswordOpens(user, password, vault);
+    if (stored)
+        *stored = std::move(user);
+    return read;
 }
 
 } // namespace
@@ -90,17 +93,26 @@ QStringList DefaultCategories()
         QStringLiteral("Insurance Policies"), QStringLiteral("Retirement Accounts")};
 }
 
-Outcome SignIn(const DataStore& store, const QString& userId, const QString& password)
+Outcome SignIn(
+    const DataStore& store, const QString& userId, const QString& password, std::shared_ptr<OpenVault>* vault)
 {
     if (userId.isEmpty())
         return refuse(UserTitles::Login, kLoginBlankUserId, kUserIdBox);
     if (password.isEmpty())
         return refuse(UserTitles::Login, kLoginBlankPassword, kPasswordBox);
     bool found = false;
-    if (const StoreResult read = findUser(store, userId, password, &found); !read.ok())
+    std::shared_ptr<OpenVault> opened;
+    StoredUser user;
+    if (const StoreResult read = findUser(store, userId, password, &found, &opened, &user); !read.ok())
         return storeFailed(UserTitles::Login, read);
     if (!found)
         return refuse(UserTitles::Login, kLoginInvalid, kUserIdBox);
+    // A protection that a stop left half-done is finished with the key the vault already has. Should
+    // that fail, the records stay readable in either form and the next sign-in tries again.
+    if (opened && !opened->finished && FinishProtection(store, user, opened->key).ok())
+        opened->finished = true;
+    if (vault)
+        *vault = std::move(opened);
     return Outcome::done();
 }
 
@@ -121,8 +133,8 @@ Outcome ListUsers(const DataStore& store)
     return Outcome::done({UserTitles::ActiveUsers, kUserListHeading + QLatin1Char('\n') + list});
 }
 
-Outcome RegisterUser(
-    const DataStore& store, const QString& userId, const QString& password, const QString& reentered)
+Outcome RegisterUser(const DataStore& store, const QString& userId, const QString& password,
+    const QString& reentered, bool protect)
 {
     const QString& title = UserTitles::NewUser;
     if (userId.isEmpty())
@@ -160,6 +172,25 @@ Outcome RegisterUser(
         return refuse(title, kNewDuplicate, kUserIdBox);
 
     // Both files change, or neither: a user without categories, or categories without a user, helps nobody.
+    if (protect) {
+        auto vault = std::make_shared<OpenVault>();
+        vault->owner = userId;
+        vault->key = SecretBytes::random(kVaultKeyBytes);
+        std::optional<ProtectedUserLine> line = vault->key.isNull()
+            ? std::nullopt
+            : ProtectedUserLine::wrap(userId, vault->key, password, store.kdfParams());
+        if (!line)
+            return refuse(title,
+                QObject::tr(
+                    "The memory that protecting the vault needs could not be had. No user was added."),
+                kPasswordBox);
+        const StoreResult written = StoreWithVault(store, vault)
+                                        .AppendRecords({{DataFile::Users, {line->text()}},
+                                            {DataFile::Categories, categoryRecords}});
+        if (!written.ok())
+            return storeFailed(title, written);
+        return Outcome::done({title, kNewAdded});
+    }
     const StoreResult written
         = store.AppendRecords({{DataFile::Users, {userRecord}}, {DataFile::Categories, categoryRecords}});
     if (!written.ok())
@@ -186,10 +217,35 @@ Outcome ChangePassword(const DataStore& store, const QString& userId, const QStr
         return *refusal;
 
     bool found = false;
-    if (const StoreResult read = findUser(store, userId, oldPassword, &found); !read.ok())
+    std::shared_ptr<OpenVault> opened;
+    StoredUser user;
+    if (const StoreResult read = findUser(store, userId, oldPassword, &found, &opened, &user); !read.ok())
         return storeFailed(title, read);
     if (!found)
         return refuse(title, kChangeInvalidOld, oldBox);
+
+    if (opened) {
+        // The same vault key under the new password: only the user's line changes, and its companion
+        // must not keep the wrap that the old password opens.
+        std::optional<ProtectedUserLine> line
+            = ProtectedUserLine::wrap(userId, opened->key, newPassword, store.kdfParams());
+        if (!line)
+            return refuse(title,
+                QObject::tr("The memory that the key derivation needs could not be had. The password was "
+                            "not changed."),
+                newBox);
+        line->mark = user.line.mark;
+        StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
+            return IsProtectedText(record.text) && !OwnedFields(record.text, userId, 1).isEmpty()
+                ? RewriteAction::replace(line->text())
+                : RewriteAction::keep();
+        });
+        if (written.ok())
+            written = store.SyncCompanions({DataFile::Users});
+        if (!written.ok())
+            return storeFailed(title, written);
+        return Outcome::done({title, kChangeDone});
+    }
 
     const StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
         const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);

@@ -4,6 +4,7 @@
 #include "common/Message.h"
 #include "common/SecondaryForms.h"
 #include "common/Session.h"
+#include "store/ProtectedRecords.h"
 #include "users/UserFormSupport.h"
 #include "users/UserOperations.h"
 #include "users/frmDeleteUser.h"
@@ -165,13 +166,14 @@ void frmLogin1::cmdSignIn_Click()
 {
     const QString userId = ui->UserIdText->text();
     const QString password = ui->PasswordText->text();
-    const Outcome outcome = SignIn(m_session.store(), userId, password);
+    std::shared_ptr<OpenVault> vault;
+    const Outcome outcome = SignIn(m_session.store(), userId, password, &vault);
     m_messages.show(outcome.message);
     if (!outcome.succeeded()) {
         focusControl(this, outcome.focus);
         return;
     }
-    m_session.SignedInUser = {userId, password};
+    m_session.signIn(userId, password, std::move(vault));
     // Gone from the screen before the main window loads, so nothing that the load shows stands over it.
     close();
     emit signedIn();

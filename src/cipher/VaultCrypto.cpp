@@ -1,0 +1,175 @@
+#include "cipher/VaultCrypto.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <utility>
+
+SecretBytes::SecretBytes(std::size_t size)
+    : m_data(static_cast<unsigned char*>(sodium_malloc(size)))
+    , m_size(m_data ? size : 0)
+{ }
+
+SecretBytes::~SecretBytes()
+{
+    if (m_data)
+        sodium_free(m_data); // wipes before it frees
+}
+
+SecretBytes::SecretBytes(SecretBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_size(std::exchange(other.m_size, 0))
+{ }
+
+SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
+{
+    if (this != &other) {
+        if (m_data)
+            sodium_free(m_data);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+SecretBytes SecretBytes::random(std::size_t size)
+{
+    SecretBytes bytes(size);
+    if (!bytes.isNull())
+        randombytes_buf(bytes.data(), size);
+    return bytes;
+}
+
+SecretBytes SecretBytes::copy() const
+{
+    SecretBytes other(m_size);
+    if (!other.isNull() && m_size)
+        std::memcpy(other.data(), m_data, m_size);
+    return other;
+}
+
+bool operator==(const SecretBytes& a, const SecretBytes& b)
+{
+    return a.m_size == b.m_size && (a.m_size == 0 || sodium_memcmp(a.m_data, b.m_data, a.m_size) == 0);
+}
+
+bool CryptoReady()
+{
+    return sodium_init() >= 0;
+}
+
+KdfParams DefaultKdfParams()
+{
+    return {20, quint64(64) << 20};
+}
+
+KdfParams MinimumKdfParams()
+{
+    return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+}
+
+bool KdfParamsAllowed(const KdfParams& params)
+{
+    return params.passes >= crypto_pwhash_argon2id_OPSLIMIT_MIN && params.passes <= 64
+        && params.memoryBytes >= crypto_pwhash_argon2id_MEMLIMIT_MIN
+        && params.memoryBytes <= (quint64(256) << 20);
+}
+
+SecretBytes DeriveWrappingKey(QByteArrayView password, QByteArrayView salt, const KdfParams& params)
+{
+    if (!CryptoReady() || !KdfParamsAllowed(params) || salt.size() != qsizetype(kSaltBytes))
+        return {};
+    SecretBytes key(kVaultKeyBytes);
+    if (key.isNull())
+        return {};
+    if (crypto_pwhash(key.data(), key.size(), password.data(), quint64(password.size()),
+            reinterpret_cast<const unsigned char*>(salt.data()), params.passes,
+            std::size_t(params.memoryBytes), crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return {};
+    return key;
+}
+
+QByteArray SealBytes(const SecretBytes& key, QByteArrayView plain, QByteArrayView associated)
+{
+    QByteArray out(qsizetype(kNonceBytes) + plain.size() + qsizetype(kTagBytes), Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, kNonceBytes);
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonceBytes, &written,
+        reinterpret_cast<const unsigned char*>(plain.data()), quint64(plain.size()),
+        reinterpret_cast<const unsigned char*>(associated.data()), quint64(associated.size()), nullptr, nonce,
+        key.data());
+    return out;
+}
+
+namespace {
+
+bool openInto(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, unsigned char* plain)
+{
+    if (key.size() != kVaultKeyBytes || sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+        return false;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.data());
+    unsigned long long length = 0;
+    return crypto_aead_xchacha20poly1305_ietf_decrypt(plain, &length, nullptr, nonce + kNonceBytes,
+               quint64(sealed.size()) - kNonceBytes,
+               reinterpret_cast<const unsigned char*>(associated.data()), quint64(associated.size()), nonce,
+               key.data())
+        == 0;
+}
+
+} // namespace
+
+bool OpenBytes(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, QByteArray* plain)
+{
+    if (sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+        return false;
+    plain->resize(sealed.size() - qsizetype(kNonceBytes + kTagBytes));
+    if (!openInto(key, sealed, associated, reinterpret_cast<unsigned char*>(plain->data()))) {
+        plain->clear();
+        return false;
+    }
+    return true;
+}
+
+SecretBytes OpenSecret(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated)
+{
+    if (sealed.size() != qsizetype(kNonceBytes + kVaultKeyBytes + kTagBytes))
+        return {};
+    SecretBytes plain(kVaultKeyBytes);
+    if (plain.isNull() || !openInto(key, sealed, associated, plain.data()))
+        return {};
+    return plain;
+}
+
+QByteArray Authenticate(const SecretBytes& key, QByteArrayView message)
+{
+    QByteArray tag(qsizetype(crypto_auth_BYTES), Qt::Uninitialized);
+    crypto_auth(reinterpret_cast<unsigned char*>(tag.data()),
+        reinterpret_cast<const unsigned char*>(message.data()), quint64(message.size()), key.data());
+    return tag;
+}
+
+bool AuthenticateMatches(const SecretBytes& key, QByteArrayView message, QByteArrayView tag)
+{
+    return tag.size() == qsizetype(crypto_auth_BYTES)
+        && crypto_auth_verify(reinterpret_cast<const unsigned char*>(tag.data()),
+               reinterpret_cast<const unsigned char*>(message.data()), quint64(message.size()), key.data())
+        == 0;
+}
+
+QByteArray RandomBytes(std::size_t size)
+{
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    randombytes_buf(bytes.data(), size);
+    return bytes;
+}
+
+void WipeBytes(QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && !bytes.isDetached())
+        bytes.detach(); // only this copy is ours to overwrite
+    if (!bytes.isEmpty())
+        sodium_memzero(bytes.data(), std::size_t(bytes.size()));
+    bytes.clear();
+}

@@ -1,0 +1,204 @@
+#include "store/ProtectedRecords.h"
+
+#include "cipher/Win1252.h"
+#include "store/DataStore.h"
+#include "store/Records.h"
+
+#include <sodium.h>
+
+namespace {
+
+constexpr char kMarkContext[] = "TvMark01"; // crypto_kdf context: eight bytes
+
+qsizetype base64Length(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+QString base64(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes.toByteArray().toBase64());
+}
+
+// Strict standard base64 with padding; nullopt for anything else.
+std::optional<QByteArray> fromBase64(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
+                || u == '/' || u == '='))
+            return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    if (base64(*decoded) != text)
+        return std::nullopt; // one text per byte string: no stray padding or trailing bits
+    return *decoded;
+}
+
+std::optional<quint64> number(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 19 || (text.size() > 1 && text[0] == u'0'))
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + quint64(c.unicode() - u'0');
+    }
+    return value;
+}
+
+QByteArray markMessage(QStringView id)
+{
+    return QByteArrayLiteral("unfinished") + '\0' + id.toUtf8();
+}
+
+SecretBytes markKey(const SecretBytes& vaultKey)
+{
+    SecretBytes key(crypto_auth_KEYBYTES);
+    if (!key.isNull())
+        crypto_kdf_derive_from_key(key.data(), key.size(), 1, kMarkContext, vaultKey.data());
+    return key;
+}
+
+} // namespace
+
+bool IsProtectedText(QStringView record)
+{
+    const qsizetype end = record.indexOf(kFieldEnd);
+    return end >= 0 && end + 1 < record.size() && record.indexOf(kFieldEnd, end + 1) < 0;
+}
+
+QByteArray RecordAssociatedData(DataFile file, QStringView owner)
+{
+    return FileName(file).toLatin1() + '\0' + owner.toUtf8();
+}
+
+QString SealRecord(const SecretBytes& vaultKey, DataFile file, QStringView record)
+{
+    const qsizetype end = record.indexOf(kFieldEnd);
+    const QStringView owner = record.first(end);
+    QByteArray plain = Win1252::encode(record.sliced(end + 1));
+    const QByteArray sealed = SealBytes(vaultKey, plain, RecordAssociatedData(file, owner));
+    WipeBytes(plain);
+    QString text;
+    text.reserve(SealedLength(record));
+    text += owner;
+    text += kFieldEnd;
+    text += QLatin1String(kRecordTag);
+    text += QLatin1String(sealed.toBase64());
+    return text;
+}
+
+qsizetype SealedLength(QStringView record)
+{
+    const qsizetype end = record.indexOf(kFieldEnd);
+    const qsizetype rest = record.size() - end - 1;
+    return end + 1 + qsizetype(sizeof(kRecordTag) - 1)
+        + base64Length(rest + qsizetype(kNonceBytes + kTagBytes));
+}
+
+std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record)
+{
+    if (!IsProtectedText(record))
+        return std::nullopt;
+    const qsizetype end = record.indexOf(kFieldEnd);
+    const QStringView owner = record.first(end);
+    const QStringView payload = record.sliced(end + 1);
+    const QLatin1String tag(kRecordTag);
+    if (!payload.startsWith(tag))
+        return std::nullopt;
+    const std::optional<QByteArray> sealed = fromBase64(payload.sliced(tag.size()));
+    if (!sealed)
+        return std::nullopt;
+    QByteArray plain;
+    if (!OpenBytes(vaultKey, *sealed, RecordAssociatedData(file, owner), &plain))
+        return std::nullopt;
+    QString text;
+    text.reserve(owner.size() + 1 + plain.size());
+    text += owner;
+    text += kFieldEnd;
+    text += Win1252::decode(plain);
+    WipeBytes(plain);
+    return text;
+}
+
+QString ProtectedUserLine::text() const
+{
+    const QChar sep(u':');
+    return id + kFieldEnd + QLatin1String(kUserTag) + QString::number(params.passes) + sep
+        + QString::number(params.memoryBytes) + sep + base64(salt) + sep + base64(wrappedKey) + sep
+        + (mark.isEmpty() ? QString() : base64(mark));
+}
+
+std::optional<ProtectedUserLine> ProtectedUserLine::parse(QStringView record)
+{
+    if (!IsProtectedText(record))
+        return std::nullopt;
+    const qsizetype end = record.indexOf(kFieldEnd);
+    const QStringView payload = record.sliced(end + 1);
+    const QLatin1String tag(kUserTag);
+    if (!payload.startsWith(tag))
+        return std::nullopt;
+    const QList<QStringView> parts = payload.sliced(tag.size()).split(u':');
+    if (parts.size() != 5)
+        return std::nullopt;
+    ProtectedUserLine line;
+    line.id = record.first(end).toString();
+    const auto passes = number(parts[0]);
+    const auto memory = number(parts[1]);
+    const auto salt = fromBase64(parts[2]);
+    const auto wrapped = fromBase64(parts[3]);
+    const auto mark = parts[4].isEmpty() ? std::optional<QByteArray>(QByteArray()) : fromBase64(parts[4]);
+    if (!passes || !memory || !salt || !wrapped || !mark)
+        return std::nullopt;
+    line.params = {*passes, *memory};
+    line.salt = *salt;
+    line.wrappedKey = *wrapped;
+    line.mark = *mark;
+    if (line.salt.size() != qsizetype(kSaltBytes)
+        || line.wrappedKey.size() != qsizetype(kNonceBytes + kVaultKeyBytes + kTagBytes)
+        || !(line.mark.isEmpty() || line.mark.size() == qsizetype(kMarkBytes)))
+        return std::nullopt;
+    return line;
+}
+
+std::optional<ProtectedUserLine> ProtectedUserLine::wrap(
+    const QString& id, const SecretBytes& vaultKey, const QString& password, const KdfParams& params)
+{
+    ProtectedUserLine line;
+    line.id = id;
+    line.params = params;
+    line.salt = RandomBytes(kSaltBytes);
+    QByteArray typed = password.toUtf8();
+    const SecretBytes wrapping = DeriveWrappingKey(typed, line.salt, params);
+    WipeBytes(typed);
+    if (wrapping.isNull())
+        return std::nullopt;
+    line.wrappedKey = SealBytes(wrapping, vaultKey.view(), id.toUtf8());
+    return line;
+}
+
+SecretBytes ProtectedUserLine::unwrap(const QString& password) const
+{
+    QByteArray typed = password.toUtf8();
+    const SecretBytes wrapping = DeriveWrappingKey(typed, salt, params);
+    WipeBytes(typed);
+    if (wrapping.isNull())
+        return {};
+    return OpenSecret(wrapping, wrappedKey, id.toUtf8());
+}
+
+void ProtectedUserLine::setMark(const SecretBytes& vaultKey)
+{
+    mark = Authenticate(markKey(vaultKey), markMessage(id));
+}
+
+bool ProtectedUserLine::markValid(const SecretBytes& vaultKey) const
+{
+    return !mark.isEmpty() && AuthenticateMatches(markKey(vaultKey), markMessage(id), mark);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "cipher/VaultCrypto.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+enum class DataFile;
+
+// The text of a protected record: the owner id, one "~", then a payload with no further "~", so that
+// every reader of the standard form sees a record of one field and passes it over.
+//   record:    <owner>~tvr1:<base64 of nonce, cipher text and tag>
+//   user line: <id>~tvu1:<passes>:<memory bytes>:<base64 salt>:<base64 wrapped key>:<base64 mark or empty>
+inline constexpr char kRecordTag[] = "tvr1:";
+inline constexpr char kUserTag[] = "tvu1:";
+
+// Whether record text is in the protected form: exactly one "~", and something after it.
+bool IsProtectedText(QStringView record);
+
+// The associated data of a protected record: the file's name, a zero byte, the owner's UTF-8 bytes.
+QByteArray RecordAssociatedData(DataFile file, QStringView owner);
+
+// Seals a standard record ("owner~field~...~") of file: the fields after the owner, as Windows-1252
+// bytes, under the vault key. The text fits a reader's limit only when SealedFits says so.
+QString SealRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
+// The length SealRecord gives for a record, without sealing it.
+qsizetype SealedLength(QStringView record);
+
+// The standard record text of a protected record of owner, or nullopt when it does not open (another
+// owner, another file, a changed byte, a line cut short, another key).
+std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
+
+// A protected user line.
+struct ProtectedUserLine
+{
+    QString id;
+    KdfParams params;
+    QByteArray salt;
+    QByteArray wrappedKey; // nonce, the vault key under the wrapping key, tag
+    QByteArray mark; // while protection is being turned on or off: proof of that, made with the vault key
+
+    QString text() const;
+    static std::optional<ProtectedUserLine> parse(QStringView record);
+
+    // Makes the line for a vault key under a password (UTF-8), with a fresh salt and nonce. The wrap
+    // fails (nullopt) only when the key derivation cannot have its memory.
+    static std::optional<ProtectedUserLine> wrap(
+        const QString& id, const SecretBytes& vaultKey, const QString& password, const KdfParams& params);
+    // The vault key, or a null key when the password does not open it or the parameters are refused.
+    SecretBytes unwrap(const QString& password) const;
+
+    // The unfinished mark: set with the vault key, and only a mark that this key made counts, so that
+    // nobody can make a finished vault take standard records by writing a mark in.
+    void setMark(const SecretBytes& vaultKey);
+    bool markValid(const SecretBytes& vaultKey) const;
+};
+
+// The opened vault of the signed-in user, as the store uses it to read and write their records.
+struct OpenVault
+{
+    QString owner;
+    SecretBytes key;
+    // Protection finished: a standard record of the owner is not taken as theirs.
+    bool finished = true;
+    // Records of the owner are written protected.
+    bool sealWrites = true;
+};
