@@ -6,7 +6,7 @@
 #include <utility>
 
 SecretBytes::SecretBytes(std::size_t size)
-    : m_data(static_cast<unsigned char*>(sodium_malloc(size)))
+    : m_data(CryptoReady() ? static_cast<unsigned char*>(sodium_malloc(size)) : nullptr)
     , m_size(m_data ? size : 0)
 { }
 
@@ -55,6 +55,7 @@ bool operator==(const SecretBytes& a, const SecretBytes& b)
 
 bool CryptoReady()
 {
+    // Cheap after the first call; every entry point asks, so no caller has to remember to.
     return sodium_init() >= 0;
 }
 
@@ -92,6 +93,7 @@ SecretBytes DeriveWrappingKey(QByteArrayView password, QByteArrayView salt, cons
 
 QByteArray SealBytes(const SecretBytes& key, QByteArrayView plain, QByteArrayView associated)
 {
+    CryptoReady();
     QByteArray out(qsizetype(kNonceBytes) + plain.size() + qsizetype(kTagBytes), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, kNonceBytes);
@@ -160,6 +162,7 @@ bool AuthenticateMatches(const SecretBytes& key, QByteArrayView message, QByteAr
 
 QByteArray RandomBytes(std::size_t size)
 {
+    CryptoReady();
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     randombytes_buf(bytes.data(), size);
     return bytes;

@@ -83,7 +83,8 @@ void Session::signOut()
         m_sealedDraft = SealBytes(vault->key, bytes, draftAssociatedData(m_accountDraft->owner));
         m_sealedDraftOwner = m_accountDraft->owner;
         WipeBytes(bytes);
-        dropAccountDraft();
+        m_accountDraft->wipe();
+        m_accountDraft.reset();
     }
     m_store.setVault(nullptr);
     SignedInUser = {};

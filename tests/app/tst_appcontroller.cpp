@@ -1,5 +1,6 @@
 // The round of one run: sign-in, main window, lock (by command and by idleness), sign-in again, end.
 #include "app/AppController.h"
+#include "cipher/RecordCipher.h"
 #include "common/FormSupport.h"
 #include "common/IdleWatcher.h"
 #include "common/MessageBoxService.h"
@@ -8,7 +9,9 @@
 #include "editing/AccountOperations.h"
 #include "mainwindow/frmMain.h"
 #include "store/DataStore.h"
+#include "store/ProtectedRecords.h"
 #include "store/Records.h"
+#include "users/VaultOperations.h"
 #include "users/frmLogin1.h"
 
 #include <QAbstractItemView>
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -54,6 +58,15 @@ struct Fixture
                 QStringLiteral("1/1/2027"), QStringLiteral("1/1/2026"), QString(), QString()});
     }
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
+
+    // Alice's vault protected, as System > Protect Vault leaves it, with the cheapest key derivation.
+    void protectAlice()
+    {
+        session.store().setKdfParams(MinimumKdfParams());
+        const Outcome done
+            = ProtectVault(session.store(), {QStringLiteral("alice"), QStringLiteral("secret")}, nullptr);
+        QVERIFY2(done.succeeded(), qPrintable(done.message.text));
+    }
     void append(DataFile file, const QStringList& fields)
     {
         QVERIFY(session.store().AppendRecord(file, JoinFields(fields)).ok());
@@ -254,6 +267,7 @@ private slots:
     void lockKeepsTheAccountDraft_data();
     void lockKeepsTheAccountDraft();
     void draftOfAnAccountGoneMeanwhile();
+    void protectedVaultCountsLinesThatDoNotOpen();
 
     void idleLock();
     void inputPutsTheIdleLockOff();
@@ -573,12 +587,16 @@ void tst_AppController::lockKeepsTheAccountDraft_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<bool>("idle"); // locked by the idle timer, else by Ctrl+L
     QTest::addColumn<QString>("next"); // who signs in after the lock
-    QTest::newRow("add, Ctrl+L, same user") << "add account" << false << "alice";
-    QTest::newRow("add, idle, same user") << "add account" << true << "alice";
-    QTest::newRow("edit, Ctrl+L, same user") << "edit account" << false << "alice";
-    QTest::newRow("edit, idle, same user") << "edit account" << true << "alice";
-    QTest::newRow("add, Ctrl+L, other user") << "add account" << false << "bob";
-    QTest::newRow("edit, idle, other user") << "edit account" << true << "bob";
+    QTest::addColumn<bool>("protectedVault"); // alice's vault protected: the draft waits sealed
+    QTest::newRow("add, Ctrl+L, same user") << "add account" << false << "alice" << false;
+    QTest::newRow("add, idle, same user") << "add account" << true << "alice" << false;
+    QTest::newRow("edit, Ctrl+L, same user") << "edit account" << false << "alice" << false;
+    QTest::newRow("edit, idle, same user") << "edit account" << true << "alice" << false;
+    QTest::newRow("add, Ctrl+L, other user") << "add account" << false << "bob" << false;
+    QTest::newRow("edit, idle, other user") << "edit account" << true << "bob" << false;
+    QTest::newRow("protected, add, same user") << "add account" << false << "alice" << true;
+    QTest::newRow("protected, edit, idle, same user") << "edit account" << true << "alice" << true;
+    QTest::newRow("protected, edit, other user") << "edit account" << false << "bob" << true;
 }
 
 void tst_AppController::lockKeepsTheAccountDraft()
@@ -586,10 +604,14 @@ void tst_AppController::lockKeepsTheAccountDraft()
     QFETCH(QString, form);
     QFETCH(bool, idle);
     QFETCH(QString, next);
+    QFETCH(bool, protectedVault);
     Fixture f;
+    if (protectedVault)
+        f.protectAlice();
     AppController app(f.session, f.messages);
     app.start();
     signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    QCOMPARE(f.session.vaultProtected(), protectedVault);
     const bool adding = form == QLatin1String("add account");
     QPointer<QWidget> entry = openForm(app.mainWindow(), form);
     // More than the helper types: a category, a number, notes and a typed date.
@@ -630,6 +652,9 @@ void tst_AppController::lockKeepsTheAccountDraft()
     QVERIFY(f.messages.asked.isEmpty());
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.bytes(DataFile::Accounts), accounts);
+    // The vault key is gone with the lock; a protected vault's draft waits sealed, not in the clear.
+    QVERIFY(!f.session.vaultProtected());
+    QCOMPARE(f.session.accountDraft() != nullptr, !protectedVault);
 
     signIn(app, next, next == QLatin1String("bob") ? QStringLiteral("hunter2") : QStringLiteral("secret"));
     if (next != QLatin1String("alice")) {
@@ -879,6 +904,43 @@ void tst_AppController::helpFromTheSignInScreen()
     deleteClosedWindows();
     QVERIFY(guard.isNull());
     QCOMPARE(openWindows(), QStringList {QStringLiteral("frmMain")});
+}
+
+void tst_AppController::protectedVaultCountsLinesThatDoNotOpen()
+{
+    Fixture f;
+    f.protectAlice();
+    f.session.setToday(QDate(2026, 12, 20)); // alice's one account expires within the month
+    // A standard record slipped into her finished vault, and one of her sealed lines with a byte changed.
+    QString sealed;
+    f.session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) { sealed = record.text; });
+    QVERIFY(IsProtectedText(sealed));
+    const qsizetype last = sealed.size() - 3;
+    sealed[last] = sealed[last] == u'A' ? u'B' : u'A';
+    QFile accounts(f.session.store().path(DataFile::Accounts));
+    QVERIFY(accounts.open(QIODevice::Append));
+    accounts.write(EncryptText(sealed) + "\r\n");
+    accounts.write(EncryptText(u"alice~Office~Planted~1~x~y~1/1/2026~1/1/2030~1/1/2026~~~") + "\r\n");
+    accounts.close();
+
+    AppController app(f.session, f.messages);
+    app.start();
+    signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+    frmMain* main = app.mainWindow();
+    QCOMPARE(accountRows(main), 1);
+    const QString status = main->findChild<QLabel*>(QStringLiteral("sbStatusText"))->text();
+    QVERIFY2(
+        status.startsWith(QLatin1String("2 records of your vault could not be opened")), qPrintable(status));
+    QVERIFY2(status.contains(QLatin1String("1 password expires within")), qPrintable(status));
+    QVERIFY(f.messages.shown.isEmpty());
+
+    // Bob's vault is standard: nothing is counted for him.
+    trigger(main, "mnuSystemLock");
+    signIn(app, QStringLiteral("bob"), QStringLiteral("hunter2"));
+    QVERIFY(!app.mainWindow()
+                 ->findChild<QLabel*>(QStringLiteral("sbStatusText"))
+                 ->text()
+                 .contains(QLatin1String("could not be opened")));
 }
 
 QTEST_MAIN(tst_AppController)
