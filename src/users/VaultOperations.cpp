@@ -161,8 +161,6 @@ StoreResult FinishProtection(
                 return refusal;
             // The line with the unfinished mark goes first: until the records are all sealed, the
             // owner's records are read in either form.
-            if (user.line.mark == marked.mark)
-                return {};
             const StoreResult written = replaceUserLine(store, owner, marked.text());
             return written.error;
         });
