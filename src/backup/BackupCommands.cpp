@@ -287,14 +287,14 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         messages.inform(badFormat);
         return false;
     }
-    if (messages.ask({title, text(kImportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
-        return false;
-
     const RestoredLines restored = restoredLines(store, read.file, credentials.isProtected(), exportKey);
     if (!restored.refusal.isEmpty()) {
         messages.inform({title, restored.refusal, MessageIcon::Warning});
         return false;
     }
+    if (messages.ask({title, text(kImportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
+        return false;
+
     // Both files change, or neither.
     const RewriteDecision dropOwn = [&userId](const Record& record) {
         return ownedBy(record, userId) ? RewriteAction::drop() : RewriteAction::keep();

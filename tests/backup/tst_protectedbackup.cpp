@@ -100,6 +100,7 @@ private slots:
     void linesThatDoNotOpenAreCarriedAndCounted();
     void exportReaderTellsTheFormsApart_data();
     void exportReaderTellsTheFormsApart();
+    void recordTooLongToSealIsRefused();
     void csvOfAProtectedVault();
 
 private:
@@ -550,6 +551,38 @@ void tst_ProtectedBackup::exportReaderTellsTheFormsApart()
         QCOMPARE(read.credentials.isProtected(), form == 2);
         QCOMPARE(read.file.credentialsLine + "\r\n", bytes.first(bytes.indexOf("\r\n") + 2));
     }
+}
+
+// A standard record that fits the reader's limit, but would not once sealed: the restore into a
+// protected vault is refused, naming it, and nothing changes.
+void tst_ProtectedBackup::recordTooLongToSealIsRefused()
+{
+    const QString notes(12300, u'n');
+    const QString record = "alice~Office Stuff~Long One~~me~x~1/2/2026~1/2/2027~1/2/2026~~" + notes + "~";
+    QVERIFY(record.size() < kMaxRecordChars);
+    QVERIFY(store().AppendRecord(DataFile::Accounts, record).ok());
+    exportTo("backup.exp");
+    // Protect refuses such a record too: it leaves the vault first.
+    const auto dropLong
+        = [&](const Record& r) { return r.text == record ? RewriteAction::drop() : RewriteAction::keep(); };
+    QVERIFY(store().RewriteDataFile(DataFile::Accounts, dropLong).ok());
+    protect(kPassword);
+    const QByteArray accounts = readBytes(store().path(DataFile::Accounts));
+    const QByteArray categories = readBytes(store().path(DataFile::Categories));
+    m_files.answer = path("backup.exp");
+    m_messages = {};
+    m_messages.answers = {Answer::Yes};
+
+    QVERIFY(!RunImport(*m_session, m_messages, m_files, m_passwords));
+
+    QVERIFY(m_messages.asked.isEmpty());
+    QCOMPARE(m_messages.shown.size(), 1);
+    QCOMPARE(m_messages.shown[0].icon, MessageIcon::Warning);
+    QVERIFY2(m_messages.shown[0].text.contains("\"Long One\"")
+            && m_messages.shown[0].text.contains("Nothing was changed"),
+        qPrintable(m_messages.shown[0].text));
+    QCOMPARE(readBytes(store().path(DataFile::Accounts)), accounts);
+    QCOMPARE(readBytes(store().path(DataFile::Categories)), categories);
 }
 
 // Import CSV and Export CSV go through the store: for a protected vault the imported accounts and their
