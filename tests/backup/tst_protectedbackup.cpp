@@ -94,6 +94,7 @@ private slots:
     void restoreInEveryCombination();
     void protectedExportHoldsNoField();
     void standardExportIsAsBefore();
+    void exportWhileProtectionIsUnfinished();
     void refusals_data();
     void refusals();
     void linesThatDoNotOpenAreCarriedAndCounted_data();
@@ -375,6 +376,46 @@ void tst_ProtectedBackup::standardExportIsAsBefore()
     }
     QCOMPARE(readBytes(path("backup.exp")), joinLines(expected));
     QVERIFY(!ReadExportFile(path("backup.exp")).credentials.isProtected());
+}
+
+// Protection stopped half-way: the user line carries the mark and the records are still standard. The
+// export seals them, and carries the line without its mark.
+void tst_ProtectedBackup::exportWhileProtectionIsUnfinished()
+{
+    const SecretBytes key = SecretBytes::random(kVaultKeyBytes);
+    std::optional<ProtectedUserLine> line
+        = ProtectedUserLine::wrap("alice", key, kPassword, MinimumKdfParams());
+    QVERIFY(line);
+    line->setMark(key);
+    const auto replaceLine = [&](const Record& record) {
+        return ownerOf(record.text) == u"alice" ? RewriteAction::replace(line->text())
+                                                : RewriteAction::keep();
+    };
+    QVERIFY(store().RewriteDataFile(DataFile::Users, replaceLine).ok());
+    auto vault = std::make_shared<OpenVault>();
+    vault->owner = "alice";
+    vault->key = key.copy();
+    vault->finished = false;
+    m_session->setVault(vault, kPassword);
+    QCOMPARE(records(DataFile::Accounts), kAccounts + QStringList {"alice~Office Stuff~short~"});
+
+    exportTo("backup.exp");
+
+    const ExportReadResult read = ReadExportFile(path("backup.exp"));
+    QVERIFY(read.credentials.isProtected());
+    QVERIFY(read.credentials.vaultLine->mark.isEmpty());
+    QCOMPARE(read.credentials.vaultLine->wrappedKey, line->wrappedKey);
+    QStringList opened;
+    for (const auto& [file, lines] : {std::pair {DataFile::Categories, read.file.categoryLines},
+             std::pair {DataFile::Accounts, read.file.accountLines}}) {
+        for (const QByteArray& cipherLine : lines) {
+            const QString text = DecryptText(cipherLine);
+            for (const QString& secret : kSecrets)
+                QVERIFY2(!text.contains(secret), qPrintable(text));
+            opened << OpenRecord(key, file, text).value_or("not opened: " + text);
+        }
+    }
+    QCOMPARE(opened, kCategories + kAccounts + QStringList {"alice~Office Stuff~short~"});
 }
 
 void tst_ProtectedBackup::refusals_data()
