@@ -1,5 +1,5 @@
 // Reading an export file of any bytes never crashes; a file that reads as valid holds only cipher
-// lines, and writing it back gives a file that reads the same.
+// lines, and writing it back gives a file that reads the same, in the same form (standard or protected).
 #include "backup/ExportFile.h"
 
 #include <QFile>
@@ -27,12 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+    // A protected export names its own user, carries no mark and no password, and its line is canonical.
+    if (const auto& line = read.credentials.vaultLine) {
+        if (line->id != read.credentials.userId || !line->mark.isEmpty()
+            || !read.credentials.password.isEmpty())
+            std::abort();
+        const std::optional<ProtectedUserLine> again = ProtectedUserLine::parse(line->text());
+        if (!again || again->text() != line->text())
+            std::abort();
+    }
     (void)AllLinesOwnedBy(read.file, read.credentials.userId);
     const QString copy = dir.filePath("copy.exp");
     if (!WriteExportFile(copy, read.file).isEmpty())
         std::abort();
     const ExportReadResult again = ReadExportFile(copy);
     if (again.status != ExportReadResult::Ok || again.file.credentialsLine != read.file.credentialsLine
+        || again.credentials.isProtected() != read.credentials.isProtected()
         || again.file.categoryLines != read.file.categoryLines
         || again.file.accountLines != read.file.accountLines)
         std::abort();

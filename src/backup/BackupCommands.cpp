@@ -6,9 +6,16 @@
 #include "common/FileDialogService.h"
 #include "common/Session.h"
 #include "store/DateText.h"
+#include "store/ProtectedRecords.h"
+#include "users/VaultOperations.h"
 
+#include "cipher/RecordCipher.h"
+
+#include <QDir>
 #include <QObject>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,13 +32,119 @@ bool ownedBy(const Record& record, const QString& userId)
     return !OwnedFields(record.text, userId, 1).isEmpty();
 }
 
-// The lines of one data file that belong to the user, as stored.
+// The lines of one data file that belong to the user, as stored. A protected vault whose protection is
+// still unfinished may hold standard records of the user: those are sealed on the way out, so that an
+// export of a protected vault holds no field of it.
 StoreResult ownedLines(const DataStore& store, DataFile file, const QString& userId, QList<QByteArray>* lines)
 {
+    const OpenVault* vault = store.vault();
     return store.ReadRecords(file, [&](const Record& record) {
-        if (ownedBy(record, userId))
+        if (!ownedBy(record, userId))
+            return;
+        if (vault && !vault->finished && !record.sealed && !IsProtectedText(record.text))
+            lines->append(store.cipherLine(file, record.text));
+        else
             lines->append(record.line.toByteArray());
     });
+}
+
+// Record text in the protected form (a short standard line may also hold a single "~").
+bool isSealed(const QString& text)
+{
+    const qsizetype end = text.indexOf(kFieldEnd);
+    return IsProtectedText(text) && QStringView(text).sliced(end + 1).startsWith(QLatin1String(kRecordTag));
+}
+
+// The export's category and account lines as they are to be written for the vault in its present form:
+// protected records opened (with the key the credentials gave, or the vault's own), then written through
+// the store, which seals them for a protected vault. Lines that do not open are carried as they are.
+struct RestoredLines
+{
+    QList<QByteArray> categoryLines;
+    QList<QByteArray> accountLines;
+    int unopened = 0;
+    QString refusal; // a record that cannot be stored in the vault's form; nothing is to be written
+};
+
+RestoredLines restoredLines(
+    const DataStore& store, const ExportFile& file, bool protectedExport, const SecretBytes& exportKey)
+{
+    const OpenVault* vault = store.vault();
+    RecordCipher cipher;
+    RestoredLines out;
+    const auto restore = [&](DataFile dataFile, const QList<QByteArray>& lines, QList<QByteArray>* into) {
+        for (const QByteArray& line : lines) {
+            const QString text = cipher.decrypt(line);
+            QString record;
+            if (isSealed(text)) {
+                std::optional<QString> opened;
+                if (!exportKey.isNull())
+                    opened = OpenRecord(exportKey, dataFile, text);
+                if (!opened && vault)
+                    opened = OpenRecord(vault->key, dataFile, text);
+                if (!opened) {
+                    into->append(line);
+                    ++out.unopened;
+                    continue;
+                }
+                record = std::move(*opened);
+            } else if (protectedExport) {
+                // The vault did not write it: as in a finished protected vault, it is not taken as a record.
+                into->append(line);
+                ++out.unopened;
+                continue;
+            } else if (!vault) {
+                into->append(line); // a standard export into a standard vault: byte for byte
+                continue;
+            } else if (IsProtectedText(text)) {
+                // A short line that the vault cannot seal, and will not take as its own: kept, counted.
+                into->append(line);
+                ++out.unopened;
+                continue;
+            } else {
+                record = text;
+            }
+            if (out.refusal.isEmpty() && store.storedLength(dataFile, record) > kMaxRecordChars) {
+                const QList<QStringView> fields = SplitFields(record, kAccountFields);
+                out.refusal = dataFile == DataFile::Accounts && !fields.isEmpty()
+                    ? QObject::tr("The account \"%1\" in the category \"%2\" of the backup is too long to "
+                                  "be stored in your protected vault. Nothing was changed.")
+                          .arg(fields[AccountField::Name], fields[AccountField::Category])
+                    : QObject::tr("A record of the backup is too long to be stored in your protected vault. "
+                                  "Nothing was changed.");
+            }
+            into->append(store.cipherLine(dataFile, record));
+        }
+    };
+    restore(DataFile::Categories, file.categoryLines, &out.categoryLines);
+    restore(DataFile::Accounts, file.accountLines, &out.accountLines);
+    return out;
+}
+
+// Whether a protected record of the export opens with the vault's key: the export was made from this
+// vault (or one with the same key), whatever the master password was then.
+bool opensWithVaultKey(const OpenVault& vault, const ExportFile& file)
+{
+    RecordCipher cipher;
+    const auto opensIn = [&](DataFile dataFile, const QList<QByteArray>& lines) {
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            const QString text = cipher.decrypt(line);
+            return isSealed(text) && OpenRecord(vault.key, dataFile, text).has_value();
+        });
+    };
+    return opensIn(DataFile::Categories, file.categoryLines)
+        || opensIn(DataFile::Accounts, file.accountLines);
+}
+
+QString importDone(int unopened)
+{
+    QString done = text(kImportDone);
+    if (unopened == 1)
+        done += QObject::tr("\n\n1 line of the backup could not be opened; it was kept as it is.");
+    else if (unopened > 1)
+        done += QObject::tr("\n\n%1 lines of the backup could not be opened; they were kept as they are.")
+                    .arg(unopened);
+    return done;
 }
 
 Message importFailure(const QString& error)
@@ -57,12 +170,23 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
     const DataStore& store = session.store();
     const QString& userId = session.SignedInUser.id;
     ExportCredentials credentials {userId, QString(), DateToText(session.today())};
-    // The password stored now, which may differ from the one typed at sign-in after a change.
-    StoreResult read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
-        if (!fields.isEmpty())
-            credentials.password = fields[1].toString();
-    });
+    StoreResult read;
+    if (store.vault()) {
+        // In place of the password, the line that opens the records: the export is as safe as the vault.
+        StoredUser stored;
+        read = FindStoredUser(store, userId, &stored);
+        if (read.ok() && stored.form != StoredUser::Protected)
+            read.error = QObject::tr("Your user line in %1 is not in the protected form.")
+                             .arg(QDir::toNativeSeparators(store.path(DataFile::Users)));
+        credentials.vaultLine = std::move(stored.line);
+    } else {
+        // The password stored now, which may differ from the one typed at sign-in after a change.
+        read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
+            const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
+            if (!fields.isEmpty())
+                credentials.password = fields[1].toString();
+        });
+    }
     ExportFile file;
     if (read.ok())
         read = ownedLines(store, DataFile::Categories, userId, &file.categoryLines);
@@ -114,13 +238,46 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         messages.inform(wrongCredentials);
         return false;
     }
+    // The export is the user's when its records open with the vault's key, or when the master password
+    // now in force is the one it was made with (a protected export: that password opens its wrapped key;
+    // a protected vault: the export's password opens the vault's own, since the typed one is not kept).
+    const DataStore& store = session.store();
+    const OpenVault* vault = store.vault();
+    const ExportCredentials& credentials = read.credentials;
+    SecretBytes exportKey; // opens the records of a protected export
+    bool accepted = false;
+    if (credentials.isProtected()) {
+        if (vault && opensWithVaultKey(*vault, read.file)) {
+            exportKey = vault->key.copy();
+            accepted = true;
+        } else if (!vault && !session.SignedInUser.password.isEmpty()) {
+            exportKey = credentials.vaultLine->unwrap(session.SignedInUser.password);
+            accepted = !exportKey.isNull();
+        }
+    } else if (vault) {
+        StoredUser stored;
+        if (const StoreResult found = FindStoredUser(store, userId, &stored); !found.ok()) {
+            messages.inform(importFailure(found.error));
+            return false;
+        }
+        accepted
+            = stored.form == StoredUser::Protected && PasswordOpens(stored, credentials.password, nullptr);
+    } else {
+        accepted = credentials.password == session.SignedInUser.password;
+    }
     // A backup made before a change of master password: the user proves it is theirs with the password
     // it was made with. Cancelling ends the restore quietly.
-    if (read.credentials.password != session.SignedInUser.password) {
+    if (!accepted) {
         const std::optional<QString> typed = passwords.askBackupPassword();
         if (!typed)
             return false;
-        if (*typed != read.credentials.password) {
+        if (credentials.isProtected()) {
+            exportKey = typed->isEmpty() ? SecretBytes() : credentials.vaultLine->unwrap(*typed);
+            accepted = !exportKey.isNull();
+        } else {
+            accepted = *typed == credentials.password;
+        }
+        if (!accepted) {
             messages.inform(wrongCredentials);
             return false;
         }
@@ -130,6 +287,11 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         messages.inform(badFormat);
         return false;
     }
+    const RestoredLines restored = restoredLines(store, read.file, credentials.isProtected(), exportKey);
+    if (!restored.refusal.isEmpty()) {
+        messages.inform({title, restored.refusal, MessageIcon::Warning});
+        return false;
+    }
     if (messages.ask({title, text(kImportQuestion), Buttons::YesNo, Answer::Yes}) != Answer::Yes)
         return false;
 
@@ -137,14 +299,14 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
     const RewriteDecision dropOwn = [&userId](const Record& record) {
         return ownedBy(record, userId) ? RewriteAction::drop() : RewriteAction::keep();
     };
-    const StoreResult written = session.store().RewriteDataFiles({
-        {DataFile::Categories, dropOwn, read.file.categoryLines},
-        {DataFile::Accounts, dropOwn, read.file.accountLines},
+    const StoreResult written = store.RewriteDataFiles({
+        {DataFile::Categories, dropOwn, restored.categoryLines},
+        {DataFile::Accounts, dropOwn, restored.accountLines},
     });
     if (!written.ok()) {
         messages.inform(importFailure(written.error));
         return !written.changedFiles.isEmpty(); // the view must show what the files now hold
     }
-    messages.inform({title, text(kImportDone), MessageIcon::Information});
+    messages.inform({title, importDone(restored.unopened), MessageIcon::Information});
     return true;
 }

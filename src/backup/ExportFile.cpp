@@ -42,6 +42,15 @@ bool parseCredentials(QByteArrayView line, ExportCredentials* credentials)
     credentials->userId = cipher.decrypt(fields[0]);
     credentials->password = cipher.decrypt(fields[1]);
     credentials->date = cipher.decrypt(fields[2]);
+    credentials->vaultLine.reset();
+    // No password holds a "~": this is the line that opens a protected export, or nothing of ours.
+    if (credentials->password.contains(kFieldEnd)) {
+        std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(credentials->password);
+        if (!line || line->id != credentials->userId || !line->mark.isEmpty())
+            return false;
+        credentials->vaultLine = std::move(line);
+        credentials->password.clear();
+    }
     return true;
 }
 
@@ -55,8 +64,16 @@ QByteArray MarkerLine()
 QByteArray CredentialsLine(const ExportCredentials& credentials)
 {
     RecordCipher cipher;
+    // A protected export holds, in place of the password, the line that opens it, never with a mark.
+    const QString opener = [&] {
+        if (!credentials.vaultLine)
+            return credentials.password;
+        ProtectedUserLine user = *credentials.vaultLine;
+        user.mark.clear();
+        return user.text();
+    }();
     QByteArray line;
-    for (const QString* field : {&credentials.userId, &credentials.password, &credentials.date}) {
+    for (const QString* field : {&credentials.userId, &opener, &credentials.date}) {
         line += cipher.encrypt(*field);
         line += kSeparator;
     }

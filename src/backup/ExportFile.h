@@ -1,8 +1,12 @@
 #pragma once
 
+#include "store/ProtectedRecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // The record that separates the category lines from the account lines of an export file.
 inline constexpr char kCategoryEnd[] = "CategoryEnd";
@@ -16,12 +20,18 @@ struct ExportFile
     QList<QByteArray> accountLines;
 };
 
-// What the credentials line deciphers to.
+// What the credentials line deciphers to. Its second field holds the master password of a standard
+// export; an export of a protected vault holds there, in place of the password, the user line that opens
+// its records (salt, parameters, wrapped vault key; never a mark). That text always holds a "~", which
+// no password can, so the two forms cannot be taken for one another.
 struct ExportCredentials
 {
     QString userId;
-    QString password;
+    QString password; // standard export
     QString date; // written for the reader's information only; nothing relies on it
+    std::optional<ProtectedUserLine> vaultLine = std::nullopt; // protected export; its id is userId
+
+    bool isProtected() const { return vaultLine.has_value(); }
 };
 
 QByteArray MarkerLine();
@@ -35,8 +45,9 @@ bool IsCipherLine(QByteArrayView line);
 // no partial file remains. Returns why it failed, or the empty text.
 QString WriteExportFile(const QString& path, const ExportFile& file);
 
-// Reads and checks the whole file: a credentials line of three cipher fields, then cipher lines,
-// one of which is the marker. Lines may end with CR LF or a bare LF.
+// Reads and checks the whole file: a credentials line of three cipher fields (the second a password,
+// or a protected user line of the same id without a mark), then cipher lines, one of which is the marker.
+// Lines may end with CR LF or a bare LF.
 struct ExportReadResult
 {
     enum Status { Ok, Unreadable, BadFormat } status = BadFormat;
