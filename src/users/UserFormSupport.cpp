@@ -195,7 +195,8 @@ UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
 
     QWidget* previous = nullptr;
     for (QWidget* next : QList<QWidget*>(m_boxes.cbegin(), m_boxes.cend())
-            + QList<QWidget*>(m_checkBoxes.cbegin(), m_checkBoxes.cend()) + QList<QWidget*> {m_ok, m_cancel}) {
+            + QList<QWidget*>(m_checkBoxes.cbegin(), m_checkBoxes.cend())
+            + QList<QWidget*> {m_ok, m_cancel}) {
         if (previous)
             setTabOrder(previous, next);
         previous = next;

@@ -16,12 +16,12 @@ enum Row { UserIdText, PasswordText, ReenterPasswordText };
 } // namespace
 
 frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* parent)
-    : UserForm({QStringLiteral("frmNewUser"), QStringLiteral("New User Registration"),
-                   {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
-                       {QStringLiteral("Password"), QStringLiteral("PasswordText")},
-                       {QStringLiteral(" Re-enter Password"), QStringLiteral("ReenterPasswordText")}},
-                   {}, {},
-                   {{QStringLiteral("chkProtectVault"), tr("&Protect my vault with this master password")}}},
+    : UserForm(
+        {QStringLiteral("frmNewUser"), QStringLiteral("New User Registration"),
+            {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
+                {QStringLiteral("Password"), QStringLiteral("PasswordText")},
+                {QStringLiteral(" Re-enter Password"), QStringLiteral("ReenterPasswordText")}},
+            {}, {}, {{QStringLiteral("chkProtectVault"), tr("&Protect my vault with this master password")}}},
         parent)
     , m_session(session)
     , m_messages(messages)

@@ -52,8 +52,8 @@ void frmProtectVault::cmdOk_Click()
     m_messages.show(outcome.message);
     QString password;
     if (outcome.filesChanged
-        && StoredVault(m_session.store(), request.userId, {request.newPassword, request.password}, &vault,
-            &password))
+        && StoredVault(
+            m_session.store(), request.userId, {request.newPassword, request.password}, &vault, &password))
         emit vaultChanged(std::move(vault), password, Message());
     focusControl(this, outcome.focus);
 }

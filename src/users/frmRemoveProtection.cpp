@@ -14,19 +14,19 @@ enum RemoveRow { RemovePassword };
 } // namespace
 
 frmRemoveProtection::frmRemoveProtection(Session& session, MessageService& messages, QWidget* parent)
-    : UserForm({QStringLiteral("frmRemoveProtection"), VaultTitles::Remove,
-                   {{tr("Master Password"), QStringLiteral("PasswordText")}}, {}, {}, {},
-                   {{QStringLiteral("lblWhatChanges"),
-                        tr("Your categories and accounts will be written back in the standard form, kept with "
-                           "the program's fixed key as other users' records are, and your master password "
-                           "will be stored in the user file again. Anyone who can read the data folder will "
-                           "then be able to read them.")},
-                       {QStringLiteral("lblNoRecovery"), NoRecoveryText()}}},
+    : UserForm(
+        {QStringLiteral("frmRemoveProtection"), VaultTitles::Remove,
+            {{tr("Master Password"), QStringLiteral("PasswordText")}}, {}, {}, {},
+            {{QStringLiteral("lblWhatChanges"),
+                 tr("Your categories and accounts will be written back in the standard form, kept with "
+                    "the program's fixed key as other users' records are, and your master password "
+                    "will be stored in the user file again. Anyone who can read the data folder will "
+                    "then be able to read them.")},
+                {QStringLiteral("lblNoRecovery"), NoRecoveryText()}}},
         parent)
     , m_session(session)
     , m_messages(messages)
-{
-}
+{ }
 
 void frmRemoveProtection::cmdOk_Click()
 {
