@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -115,7 +116,11 @@ void typeInto(QWidget* form, const char* box, const QString& text)
     auto* edit = child<QLineEdit>(form, box);
     QVERIFY2(edit, box);
     edit->setFocus();
-    QTest::keyClicks(edit, text);
+    // Key clicks carry Latin-1 only; other characters come as a paste would bring them.
+    if (QString::fromLatin1(text.toLatin1()) == text)
+        QTest::keyClicks(edit, text);
+    else
+        edit->insert(text);
 }
 
 void signIn(AppController& app, const QString& id, const QString& password)
@@ -234,7 +239,7 @@ void tst_VaultScreens::formsCarryNamesAndButtons()
             at = at->nextInFocusChain();
         order << at->objectName();
     }
-    QCOMPARE(order, boxes + QStringList {"cmdOk", "cmdCancel"});
+    QCOMPARE(order, boxes + QStringList({"cmdOk", "cmdCancel"}));
     for (const QString& box : boxes)
         QVERIFY2(!window->findChild<QLineEdit*>(box)->accessibleName().isEmpty(), qPrintable(box));
     QVERIFY(window->findChild<QPushButton*>(QStringLiteral("cmdOk"))->isDefault());
