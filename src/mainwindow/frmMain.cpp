@@ -20,7 +20,10 @@
 #include "mainwindow/frmAbout.h"
 #include "reports/PasswordHealth.h"
 #include "reports/frmPasswordHealth.h" // complete for the report carried by a signal
+#include "store/ProtectedRecords.h"
 #include "users/frmChangePassword.h"
+#include "users/frmProtectVault.h"
+#include "users/frmRemoveProtection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -233,6 +236,11 @@ void frmMain::buildMenus()
     connect(
         addMenuItem(system, "mnuSystemAbout", tr("&About")), &QAction::triggered, this, &frmMain::showAbout);
     system->addSeparator();
+    m_protectItem = addMenuItem(system, "mnuSystemProtectVault", tr("&Protect Vault..."));
+    connect(m_protectItem, &QAction::triggered, this, &frmMain::protectVault);
+    m_removeProtectionItem = addMenuItem(system, "mnuSystemRemoveProtection", tr("&Remove Protection..."));
+    connect(m_removeProtectionItem, &QAction::triggered, this, &frmMain::removeProtection);
+    showVaultItems();
     QAction* lockItem = addMenuItem(system, "mnuSystemLock", tr("&Lock"));
     lockItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(lockItem, &QAction::triggered, this, &frmMain::lock);
@@ -477,6 +485,42 @@ void frmMain::changePassword()
     auto* form = new frmChangePassword(m_session, m_messages);
     connect(form, &frmChangePassword::closed, this, [this] { setEnabled(true); });
     m_forms.open(form);
+}
+
+void frmMain::protectVault()
+{
+    setEnabled(false);
+    auto* form = new frmProtectVault(m_session, m_messages);
+    connect(form, &frmProtectVault::vaultChanged, this, &frmMain::changeVault);
+    connect(form, &frmProtectVault::closed, this, [this] { setEnabled(true); });
+    m_forms.open(form);
+}
+
+void frmMain::removeProtection()
+{
+    setEnabled(false);
+    auto* form = new frmRemoveProtection(m_session, m_messages);
+    connect(form, &frmRemoveProtection::vaultChanged, this, &frmMain::changeVault);
+    connect(form, &frmRemoveProtection::closed, this, [this] { setEnabled(true); });
+    m_forms.open(form);
+}
+
+void frmMain::changeVault(std::shared_ptr<OpenVault> vault, const QString& password, const Message& message)
+{
+    m_session.setVault(std::move(vault), password);
+    // The lines an Undo Delete would put back are in the vault's earlier form.
+    m_deleteCommands->forgetDeletes();
+    rebuildTreeAndList();
+    showVaultItems();
+    m_messages.show(message);
+}
+
+void frmMain::showVaultItems()
+{
+    const OpenVault* vault = m_session.store().vault();
+    const bool protectedVault = vault && vault->finished;
+    m_protectItem->setVisible(!protectedVault);
+    m_removeProtectionItem->setVisible(protectedVault);
 }
 
 void frmMain::addCategory()

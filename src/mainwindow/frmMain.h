@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class AccountForms;
 class AccountListView;
@@ -18,6 +19,8 @@ class FileDialogService;
 class MainStatusBar;
 class MainToolBar;
 class MessageService;
+struct Message;
+struct OpenVault;
 class PrinterProvider;
 class QLabel;
 class QSplitter;
@@ -102,6 +105,12 @@ private:
     void endSearch(); // empties the box without listing anything: a new listing follows
 
     void changePassword();
+    void protectVault();
+    void removeProtection();
+    // After a vault was protected or written back in the standard form.
+    void changeVault(std::shared_ptr<OpenVault> vault, const QString& password, const Message& message);
+    // Protect Vault while the vault is standard or its protection unfinished, Remove Protection instead.
+    void showVaultItems();
     void addCategory();
     void showHelp();
     void showAbout();
@@ -136,4 +145,6 @@ private:
     AccountForms* m_accountForms = nullptr;
     FileAndReportCommands* m_fileCommands = nullptr;
     QPointer<HelpWindow> m_help;
+    QAction* m_protectItem = nullptr;
+    QAction* m_removeProtectionItem = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -81,6 +82,12 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
+QString NoRecoveryText()
+{
+    return QObject::tr("If you forget your master password, nothing can recover the records of a protected "
+                       "vault: not the program, not another user, not anyone who has the files.");
+}
+
 void showAsStars(QLineEdit* box)
 {
     auto* style = new StarPasswordStyle;
@@ -132,12 +139,31 @@ UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
     setWindowTitle(layout.title);
 
     QGridLayout* grid = labelledBoxes(this, layout.rows, &m_boxes);
+    for (const auto& [name, caption] : layout.checkBoxes) {
+        auto* check = new QCheckBox(caption, this);
+        check->setObjectName(name);
+        check->setAccessibleName(QString(caption).remove(QLatin1Char('&')).trimmed());
+        grid->addWidget(check, grid->rowCount(), 0, 1, 2);
+        m_checkBoxes.append(check);
+    }
     QHBoxLayout* buttons = okCancelButtons(this, &m_ok, &m_cancel);
 
     auto* column = new QVBoxLayout(this);
     const int margin = TwipsToPixels(240, this);
     column->setContentsMargins(margin, margin, margin, margin);
     const bool centred = !layout.cautionAbove.isEmpty();
+    for (const auto& [name, text] : layout.textAbove) {
+        auto* paragraph = new QLabel(text, this);
+        paragraph->setObjectName(name);
+        paragraph->setWordWrap(true);
+        paragraph->setTextFormat(Qt::PlainText);
+        // Wide enough that a paragraph reads as lines, not as a narrow column.
+        paragraph->setMinimumWidth(TwipsToPixels(6000, this));
+        column->addWidget(paragraph);
+        column->addSpacing(TwipsToPixels(60, this));
+    }
+    if (!layout.textAbove.isEmpty())
+        column->addSpacing(TwipsToPixels(60, this));
     for (const auto& [name, text] : layout.cautionAbove) {
         auto* caution = new QLabel(text, this);
         caution->setObjectName(name);
@@ -162,14 +188,15 @@ UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
         caution->setWordWrap(true);
         column->addSpacing(TwipsToPixels(120, this));
         column->addWidget(caution);
-    } else {
+    } else if (layout.textAbove.isEmpty()) {
         // Without wrapped text the rows decide the size, and the form keeps it.
         column->setSizeConstraint(QLayout::SetFixedSize);
     }
 
     QWidget* previous = nullptr;
-    for (QWidget* next :
-        QList<QWidget*>(m_boxes.cbegin(), m_boxes.cend()) + QList<QWidget*> {m_ok, m_cancel}) {
+    for (QWidget* next : QList<QWidget*>(m_boxes.cbegin(), m_boxes.cend())
+            + QList<QWidget*>(m_checkBoxes.cbegin(), m_checkBoxes.cend())
+            + QList<QWidget*> {m_ok, m_cancel}) {
         if (previous)
             setTabOrder(previous, next);
         previous = next;
@@ -182,6 +209,14 @@ UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
 }
 
 UserForm::~UserForm() = default;
+
+void UserForm::clearPasswords()
+{
+    for (QLineEdit* box : std::as_const(m_boxes)) {
+        if (box->echoMode() != QLineEdit::Normal)
+            box->clear();
+    }
+}
 
 void UserForm::closeEvent(QCloseEvent* event)
 {

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+class QCheckBox;
 class QCloseEvent;
 class QGridLayout;
 class QHBoxLayout;
@@ -28,6 +29,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
+
+// What the vault forms say about a forgotten master password.
+QString NoRecoveryText();
 
 // Makes the box hide what is typed, one "*" for each character.
 void showAsStars(QLineEdit* box);
@@ -57,6 +61,10 @@ struct UserFormLayout
     QList<std::pair<QString, QString>> cautionAbove = {};
     // A caution under the buttons (object name, text), wrapped to the form's width.
     std::pair<QString, QString> cautionBelow = {};
+    // Check boxes under the labelled boxes (object name, caption with its "&"), in tab order after them.
+    QList<std::pair<QString, QString>> checkBoxes = {};
+    // Paragraphs above the boxes (object name, text), wrapped to the form's width.
+    QList<std::pair<QString, QString>> textAbove = {};
 };
 
 // The frame the user forms share: a window of its own, deleted when it closes; the labelled boxes
@@ -75,6 +83,10 @@ signals:
 protected:
     // The box of that row of the layout.
     QLineEdit* box(int row) const { return m_boxes.at(row); }
+    // The check box of that place in the layout's checkBoxes.
+    QCheckBox* checkBox(int index) const { return m_checkBoxes.at(index); }
+    // Empties the boxes that hide what is typed, so that no password stays in a closed form.
+    void clearPasswords();
     // A click on cmdOk (or Enter).
     virtual void cmdOk_Click() = 0;
 
@@ -83,6 +95,7 @@ protected:
 
 private:
     QList<QLineEdit*> m_boxes;
+    QList<QCheckBox*> m_checkBoxes;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

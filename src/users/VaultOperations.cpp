@@ -107,6 +107,21 @@ bool PasswordOpens(const StoredUser& user, const QString& password, std::shared_
     return true;
 }
 
+bool StoredVault(const DataStore& store, const QString& userId, const QStringList& passwords,
+    std::shared_ptr<OpenVault>* vault, QString* password)
+{
+    StoredUser user;
+    if (!FindStoredUser(store, userId, &user).ok())
+        return false;
+    for (const QString& typed : passwords) {
+        if (!typed.isEmpty() && PasswordOpens(user, typed, vault)) {
+            *password = typed;
+            return true;
+        }
+    }
+    return false;
+}
+
 DataStore StoreWithVault(const DataStore& store, std::shared_ptr<const OpenVault> vault)
 {
     DataStore copy = store;

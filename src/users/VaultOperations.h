@@ -5,6 +5,7 @@
 #include "store/ProtectedRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,6 +29,12 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
 // Whether the typed password is the user's master password now. For a protected user the vault it
 // opens is given back in *vault (finished as the line says); a standard user gets a null vault.
 bool PasswordOpens(const StoredUser& user, const QString& password, std::shared_ptr<OpenVault>* vault);
+
+// After a change of the vault's form that stopped half-way: the vault as the user's line now holds it
+// (null for a standard line), opened by the first of the typed passwords that opens it, which is given
+// back in *password. False when none opens it.
+bool StoredVault(const DataStore& store, const QString& userId, const QStringList& passwords,
+    std::shared_ptr<OpenVault>* vault, QString* password);
 
 // The store as it reads and writes for the opened vault.
 DataStore StoreWithVault(const DataStore& store, std::shared_ptr<const OpenVault> vault);

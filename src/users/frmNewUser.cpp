@@ -6,6 +6,7 @@
 #include "common/StrengthMeter.h"
 #include "users/UserOperations.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
@@ -15,10 +16,12 @@ enum Row { UserIdText, PasswordText, ReenterPasswordText };
 } // namespace
 
 frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* parent)
-    : UserForm({QStringLiteral("frmNewUser"), QStringLiteral("New User Registration"),
-                   {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
-                       {QStringLiteral("Password"), QStringLiteral("PasswordText")},
-                       {QStringLiteral(" Re-enter Password"), QStringLiteral("ReenterPasswordText")}}},
+    : UserForm(
+        {QStringLiteral("frmNewUser"), QStringLiteral("New User Registration"),
+            {{QStringLiteral("User Id"), QStringLiteral("UserIdText"), false},
+                {QStringLiteral("Password"), QStringLiteral("PasswordText")},
+                {QStringLiteral(" Re-enter Password"), QStringLiteral("ReenterPasswordText")}},
+            {}, {}, {{QStringLiteral("chkProtectVault"), tr("&Protect my vault with this master password")}}},
         parent)
     , m_session(session)
     , m_messages(messages)
@@ -29,7 +32,7 @@ frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* pare
 void frmNewUser::cmdOk_Click()
 {
     const Outcome outcome = RegisterUser(m_session.store(), box(UserIdText)->text(),
-        box(PasswordText)->text(), box(ReenterPasswordText)->text());
+        box(PasswordText)->text(), box(ReenterPasswordText)->text(), checkBox(0)->isChecked());
     m_messages.show(outcome.message);
     if (outcome.succeeded())
         close();

@@ -5,7 +5,8 @@
 class MessageService;
 class Session;
 
-// Registers a user with the default categories. Opened beside the sign-in screen.
+// Registers a user with the default categories, protected from the start when chkProtectVault is
+// checked. Opened beside the sign-in screen.
 class frmNewUser : public UserForm
 {
     Q_OBJECT

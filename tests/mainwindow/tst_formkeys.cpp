@@ -101,6 +101,13 @@ void tst_FormKeys::enterAndEscape_data()
     QTest::newRow("change password: old, Escape") << password << "OldPasswordText" << escape << "closed";
     QTest::newRow("change password: Cancel, Enter") << password << "cmdCancel" << enter << "closed";
 
+    for (const char* vault : {"frmProtectVault", "frmRemoveProtection"}) {
+        const QString name = QLatin1String(vault);
+        QTest::addRow("%s: password, Enter", vault) << name << "PasswordText" << enter << "ok";
+        QTest::addRow("%s: password, Escape", vault) << name << "PasswordText" << escape << "closed";
+        QTest::addRow("%s: Cancel, Enter", vault) << name << "cmdCancel" << enter << "closed";
+    }
+
     QTest::newRow("About: Enter") << "frmAbout"
                                   << "cmdOK" << enter << "closed";
     QTest::newRow("About: Escape") << "frmAbout"
@@ -175,6 +182,10 @@ void tst_FormKeys::enterAndEscape()
             trigger(main.get(), "mnuCategoryAddCategory");
         else if (form == QLatin1String("frmChangePassword"))
             trigger(main.get(), "mnuFileChangePassword");
+        else if (form == QLatin1String("frmProtectVault"))
+            trigger(main.get(), "mnuSystemProtectVault");
+        else if (form == QLatin1String("frmRemoveProtection"))
+            trigger(main.get(), "mnuSystemRemoveProtection");
         else if (form == QLatin1String("frmAbout"))
             trigger(main.get(), "mnuSystemAbout");
         else if (form == QLatin1String("frmHelp"))

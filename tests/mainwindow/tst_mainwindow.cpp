@@ -893,6 +893,8 @@ void tst_MainWindow::menuAndToolbarNames()
         {"mnuAccountUpdated", "Account &Updated Report"},
         {"mnuSystemHelp", "&Help"},
         {"mnuSystemAbout", "&About"},
+        {"mnuSystemProtectVault", "&Protect Vault..."},
+        {"mnuSystemRemoveProtection", "&Remove Protection..."},
     };
     for (const auto& [name, caption] : items) {
         QAction* action = w.findChild<QAction*>(QLatin1String(name));
@@ -946,6 +948,12 @@ void tst_MainWindow::secondaryFormDisablesMainWindow_data()
     QTest::newRow("about") << "mnuSystemAbout"
                            << "frmAbout"
                            << "";
+    QTest::newRow("protect vault") << "mnuSystemProtectVault"
+                                   << "frmProtectVault"
+                                   << "";
+    QTest::newRow("remove protection") << "mnuSystemRemoveProtection"
+                                       << "frmRemoveProtection"
+                                       << "";
     QTest::newRow("password expiry report") << "mnuPasswordExpiry"
                                             << "frmPasswordExpRep"
                                             << "";

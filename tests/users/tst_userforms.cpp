@@ -189,17 +189,18 @@ void tst_UserForms::controlsCarryTheirCaptionsAndBoxesTheirLabels()
     QCOMPARE(child(form, "ReenterPasswordText")->accessibleName(), "Re-enter Password");
     QCOMPARE(child<QPushButton>(form, "cmdOk")->text(), "&Ok");
     QCOMPARE(child<QPushButton>(form, "cmdCancel")->text(), "&Cancel");
-    // Tab order
+    // Tab order; the protect check box after the boxes
     QWidget* w = child(form, "UserIdText");
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         order << w->objectName();
         do
             w = w->nextInFocusChain();
         while (!(w->focusPolicy() & Qt::TabFocus));
     }
-    QCOMPARE(
-        order, (QStringList {"UserIdText", "PasswordText", "ReenterPasswordText", "cmdOk", "cmdCancel"}));
+    QCOMPARE(order,
+        (QStringList {
+            "UserIdText", "PasswordText", "ReenterPasswordText", "chkProtectVault", "cmdOk", "cmdCancel"}));
 }
 
 void tst_UserForms::newUserFormOpensBesideAndRegisters()
