@@ -87,3 +87,13 @@ void layOutOneBoxForm(QWidget* form, QLabel* label, QLineEdit* box, QPushButton*
     layout->addLayout(buttons, 1, 0, 1, 2);
     form->resize(TwipsToPixels(5400, form), form->sizeHint().height());
 }
+
+BusyCursor::BusyCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}

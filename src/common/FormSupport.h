@@ -26,3 +26,13 @@ bool pressFormButton(QKeyEvent* event, QPushButton* defaultButton, QPushButton* 
 // The layout of a form with one named box: the label and the box on a row, the two buttons centred
 // under them, each pressed by Enter while it has the keyboard; the form 5400 twips wide.
 void layOutOneBoxForm(QWidget* form, QLabel* label, QLineEdit* box, QPushButton* ok, QPushButton* other);
+
+// The busy cursor while it lives: a protected vault's key derivation takes about half a second.
+class BusyCursor
+{
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};

@@ -39,8 +39,11 @@ frmChangePassword::frmChangePassword(Session& session, MessageService& messages,
 // SignedInUser keeps the password typed at sign-in; only the stored record changes.
 void frmChangePassword::cmdOk_Click()
 {
-    const Outcome outcome = ChangePassword(m_session.store(), m_session.SignedInUser.id,
-        box(OldPasswordText)->text(), box(NewPasswordText)->text(), box(ReenterNewPasswordText)->text());
+    const Outcome outcome = [&] {
+        const BusyCursor busy;
+        return ChangePassword(m_session.store(), m_session.SignedInUser.id, box(OldPasswordText)->text(),
+            box(NewPasswordText)->text(), box(ReenterNewPasswordText)->text());
+    }();
     m_messages.show(outcome.message);
     if (outcome.succeeded())
         close();

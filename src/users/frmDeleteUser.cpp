@@ -32,8 +32,11 @@ frmDeleteUser::frmDeleteUser(Session& session, MessageService& messages, QWidget
 void frmDeleteUser::cmdOk_Click()
 {
     const QString userId = box(UserIdText)->text();
-    const Outcome checked = CheckDeleteUser(
-        m_session.store(), userId, box(PasswordText)->text(), box(ReenterPasswordText)->text());
+    const Outcome checked = [&] {
+        const BusyCursor busy;
+        return CheckDeleteUser(
+            m_session.store(), userId, box(PasswordText)->text(), box(ReenterPasswordText)->text());
+    }();
     if (!checked.succeeded()) {
         m_messages.show(checked.message);
         focusControl(this, checked.focus);

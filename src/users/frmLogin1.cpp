@@ -167,7 +167,10 @@ void frmLogin1::cmdSignIn_Click()
     const QString userId = ui->UserIdText->text();
     const QString password = ui->PasswordText->text();
     std::shared_ptr<OpenVault> vault;
-    const Outcome outcome = SignIn(m_session.store(), userId, password, &vault);
+    const Outcome outcome = [&] {
+        const BusyCursor busy;
+        return SignIn(m_session.store(), userId, password, &vault);
+    }();
     m_messages.show(outcome.message);
     if (!outcome.succeeded()) {
         focusControl(this, outcome.focus);

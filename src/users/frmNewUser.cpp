@@ -31,8 +31,11 @@ frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* pare
 
 void frmNewUser::cmdOk_Click()
 {
-    const Outcome outcome = RegisterUser(m_session.store(), box(UserIdText)->text(),
-        box(PasswordText)->text(), box(ReenterPasswordText)->text(), checkBox(0)->isChecked());
+    const Outcome outcome = [&] {
+        const BusyCursor busy;
+        return RegisterUser(m_session.store(), box(UserIdText)->text(), box(PasswordText)->text(),
+            box(ReenterPasswordText)->text(), checkBox(0)->isChecked());
+    }();
     m_messages.show(outcome.message);
     if (outcome.succeeded())
         close();

@@ -43,7 +43,10 @@ void frmProtectVault::cmdOk_Click()
     const ProtectRequest request {m_session.SignedInUser.id, box(ProtectPassword)->text(),
         box(NewPassword)->text(), box(ReenterPassword)->text()};
     std::shared_ptr<OpenVault> vault;
-    const Outcome outcome = ProtectVault(m_session.store(), request, &vault);
+    const Outcome outcome = [&] {
+        const BusyCursor busy;
+        return ProtectVault(m_session.store(), request, &vault);
+    }();
     if (outcome.succeeded()) {
         close();
         emit vaultChanged(std::move(vault), QString(), outcome.message);

@@ -32,7 +32,10 @@ void frmRemoveProtection::cmdOk_Click()
 {
     const QString userId = m_session.SignedInUser.id;
     const QString password = box(RemovePassword)->text();
-    const Outcome outcome = RemoveProtection(m_session.store(), userId, password);
+    const Outcome outcome = [&] {
+        const BusyCursor busy;
+        return RemoveProtection(m_session.store(), userId, password);
+    }();
     if (outcome.succeeded()) {
         close();
         emit vaultChanged(nullptr, password, outcome.message);
