@@ -74,14 +74,18 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
                 user->form = StoredUser::Protected;
                 user->line = std::move(*line);
                 user->password.clear();
+                user->passwords.clear();
             }
             return;
         }
         const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
-        if (!fields.isEmpty() && user->form == StoredUser::Missing) {
+        if (fields.isEmpty())
+            return;
+        if (user->form == StoredUser::Missing) {
             user->form = StoredUser::Standard;
             user->password = fields[1].toString();
         }
+        user->passwords << fields[1].toString();
     });
 }
 
@@ -93,7 +97,7 @@ bool PasswordOpens(const StoredUser& user, const QString& password, std::shared_
     case StoredUser::Missing:
         return false;
     case StoredUser::Standard:
-        return !password.isEmpty() && user.password == password;
+        return !password.isEmpty() && user.passwords.contains(password);
     case StoredUser::Protected:
         break;
     }

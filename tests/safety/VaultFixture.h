@@ -93,13 +93,15 @@ struct Seed
     QStringList categories {QStringLiteral("amy~Office~"), QStringLiteral("bob~Office~"),
         QStringLiteral("bob~BobVaultCat~"), QStringLiteral("amy~Travel~"), QStringLiteral("bob~Savings~")};
     QStringList accounts {
-        QStringLiteral("amy~Office~AmyMail~11~amyone~AmyPwOne~1/1/2026~3/20/2026~1/1/2026~https://amy.example~~"),
+        QStringLiteral(
+            "amy~Office~AmyMail~11~amyone~AmyPwOne~1/1/2026~3/20/2026~1/1/2026~https://amy.example~~"),
         QStringLiteral("bob~BobVaultCat~BobBankCard~424242~bobuser~BobSecretPw~1/1/2026~3/20/2026~1/1/2026~"
                        "https://bank.bobsite~BobNotesText~"),
         QStringLiteral("bob~Office~BobWorkMail~778899~bobworker~BobSecretPw~1/1/2025~12/31/2026~1/1/2025~~~"),
         QStringLiteral("amy~Travel~AmyAir~12~amytwo~AmyPwTwo~1/1/2025~1/1/2027~1/1/2025~~Seat~"),
         QStringLiteral("bob~Office~BobShortLine~"),
-        QStringLiteral("bob~Savings~BobBroker~55555~bobtrader~BrokerPw77!~2/2/2024~2/2/2025~2/2/2024~~BobRisky~"),
+        QStringLiteral(
+            "bob~Savings~BobBroker~55555~bobtrader~BrokerPw77!~2/2/2024~2/2/2025~2/2/2024~~BobRisky~"),
     };
 
     // Without bob: what amy's files are when bob never existed.

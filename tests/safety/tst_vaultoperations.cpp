@@ -83,7 +83,8 @@ QString reports(Actor& a)
     out << LoadCategoryChoice(a.session).names;
     const StoredAccount stored = LoadAccount(a.session, QStringLiteral("Office"), a.officeAccount);
     out << stored.entry.password + u'|' + stored.entry.notes + u'|' + stored.entry.url;
-    out << AccountTextToCopy(a.session, QStringLiteral("Office"), a.officeAccount, ListCommand::CopyPassword).text;
+    out << AccountTextToCopy(a.session, QStringLiteral("Office"), a.officeAccount, ListCommand::CopyPassword)
+               .text;
     out << QString::fromLatin1(CsvExportOf(a.session).bytes);
     return out.join(u'\n');
 }
@@ -101,13 +102,15 @@ void addOperations(bool withExport)
 {
     QTest::addColumn<Operation>("operation");
     QTest::newRow("sign-in") << Operation([](Actor& a) {
-        return said(SignIn(a.session.store(), a.id(), a.password)) + said(SignIn(a.session.store(), a.id(), a.password + u'x'));
+        return said(SignIn(a.session.store(), a.id(), a.password))
+            + said(SignIn(a.session.store(), a.id(), a.password + u'x'));
     });
     QTest::newRow("add account") << Operation([](Actor& a) {
         return said(AddAccount(a.session, entry(QStringLiteral("FreshAccount")))) + reports(a);
     });
     QTest::newRow("edit account") << Operation([](Actor& a) {
-        return said(ChangeAccount(a.session, QStringLiteral("Office"), a.officeAccount, entry(QStringLiteral("EditedAccount"))))
+        return said(ChangeAccount(a.session, QStringLiteral("Office"), a.officeAccount,
+                   entry(QStringLiteral("EditedAccount"))))
             + reports(a);
     });
     QTest::newRow("delete account") << Operation([](Actor& a) {
@@ -125,11 +128,11 @@ void addOperations(bool withExport)
             + said(AddCategory(a.session, QStringLiteral("OFFICE"))) + reports(a);
     });
     QTest::newRow("rename category") << Operation([](Actor& a) {
-        return said(RenameCategory(a.session, QStringLiteral("Office"), QStringLiteral("Workplace"))) + reports(a);
+        return said(RenameCategory(a.session, QStringLiteral("Office"), QStringLiteral("Workplace")))
+            + reports(a);
     });
-    QTest::newRow("delete category") << Operation([](Actor& a) {
-        return said(DeleteCategory(a.session, QStringLiteral("Office"))) + reports(a);
-    });
+    QTest::newRow("delete category") << Operation(
+        [](Actor& a) { return said(DeleteCategory(a.session, QStringLiteral("Office"))) + reports(a); });
     QTest::newRow("undo delete category") << Operation([](Actor& a) {
         DeleteOutcome deleted = DeleteCategory(a.session, QStringLiteral("Office"));
         DeleteHistory history;
@@ -147,14 +150,17 @@ void addOperations(bool withExport)
         return fates.join(u',') + said(ApplyCsvImport(a.session, load.plan, QDate(2027, 1, 1))) + reports(a);
     });
     QTest::newRow("change master password") << Operation([](Actor& a) {
-        const QString refused = said(ChangePassword(a.session.store(), a.id(), QStringLiteral("nope"), kNewMaster, kNewMaster));
-        const QString changed = said(ChangePassword(a.session.store(), a.id(), a.password, kNewMaster, kNewMaster));
+        const QString refused
+            = said(ChangePassword(a.session.store(), a.id(), QStringLiteral("nope"), kNewMaster, kNewMaster));
+        const QString changed
+            = said(ChangePassword(a.session.store(), a.id(), a.password, kNewMaster, kNewMaster));
         return refused + changed + said(SignIn(a.session.store(), a.id(), a.password))
             + said(SignIn(a.session.store(), a.id(), kNewMaster)) + reports(a);
     });
     QTest::newRow("delete user") << Operation([](Actor& a) {
         const QString checked = said(CheckDeleteUser(a.session.store(), a.id(), a.password, a.password));
-        return checked + said(DeleteUser(a.session.store(), a.id())) + said(SignIn(a.session.store(), a.id(), a.password));
+        return checked + said(DeleteUser(a.session.store(), a.id()))
+            + said(SignIn(a.session.store(), a.id(), a.password));
     });
     QTest::newRow("reports") << Operation([](Actor& a) { return reports(a); });
     if (withExport) {
@@ -204,7 +210,8 @@ private slots:
             std::unique_ptr<Session> session = signedIn(dir, kAmy, kAmyPassword);
             QVERIFY(session);
             QVERIFY(!session->vaultProtected());
-            Actor amy {*session, kAmyPassword, QStringLiteral("AmyMail"), exports.filePath(QString::number(i) + ".exp")};
+            Actor amy {*session, kAmyPassword, QStringLiteral("AmyMail"),
+                exports.filePath(QString::number(i) + ".exp")};
             results[i++] = operation(amy);
         }
         QCOMPARE(results[0], results[1]);
@@ -215,7 +222,8 @@ private slots:
             QCOMPARE(linesOf(withBob, kBob, false), cipherLines(readBytes(aloneStore.path(file))));
             if (QFile::exists(aloneStore.companionPath(file))) {
                 const QByteArray companion = readBytes(besideStore.companionPath(file));
-                QCOMPARE(linesOf(companion, kBob, false), cipherLines(readBytes(aloneStore.companionPath(file))));
+                QCOMPARE(
+                    linesOf(companion, kBob, false), cipherLines(readBytes(aloneStore.companionPath(file))));
                 QCOMPARE(linesOf(companion, kBob), bobBefore[file]);
             }
         }
@@ -243,8 +251,8 @@ private slots:
         QVERIFY(protectBob(prot.path()));
         QVERIFY(seed.write(plain.path()));
 
-        std::unique_ptr<Session> sessions[2] = {
-            signedIn(prot.path(), kBob, kBobPassword), signedIn(plain.path(), kBob, kBobPassword)};
+        std::unique_ptr<Session> sessions[2]
+            = {signedIn(prot.path(), kBob, kBobPassword), signedIn(plain.path(), kBob, kBobPassword)};
         QVERIFY(sessions[0] && sessions[1]);
         QVERIFY(sessions[0]->vaultProtected() && !sessions[1]->vaultProtected());
         QVERIFY(sessions[0]->SignedInUser.password.isEmpty()); // not kept for a protected vault
@@ -281,8 +289,8 @@ private slots:
             if (!record.startsWith(QStringLiteral("bob~")))
                 continue;
             for (const QString& field : record.split(u'~').mid(1)) {
-                const bool amys = std::any_of(amyTexts.begin(), amyTexts.end(),
-                    [&](const QString& t) { return t.contains(field); });
+                const bool amys = std::any_of(
+                    amyTexts.begin(), amyTexts.end(), [&](const QString& t) { return t.contains(field); });
                 if (field.size() >= 5 && !amys && !secrets.contains(field))
                     secrets << field;
             }

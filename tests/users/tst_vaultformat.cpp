@@ -78,11 +78,12 @@ QByteArray wrappingKey(const QString& password, const QByteArray& salt, quint64 
 QByteArray mark(const QByteArray& vaultKey, const QString& id)
 {
     QByteArray markKey(crypto_auth_KEYBYTES, Qt::Uninitialized);
-    crypto_kdf_derive_from_key(reinterpret_cast<unsigned char*>(markKey.data()), crypto_auth_KEYBYTES, 1,
-        "TvMark01", u(vaultKey));
+    crypto_kdf_derive_from_key(
+        reinterpret_cast<unsigned char*>(markKey.data()), crypto_auth_KEYBYTES, 1, "TvMark01", u(vaultKey));
     const QByteArray message = QByteArrayLiteral("unfinished") + '\0' + id.toUtf8();
     QByteArray tag(crypto_auth_BYTES, Qt::Uninitialized);
-    crypto_auth(reinterpret_cast<unsigned char*>(tag.data()), u(message), quint64(message.size()), u(markKey));
+    crypto_auth(
+        reinterpret_cast<unsigned char*>(tag.data()), u(message), quint64(message.size()), u(markKey));
     return tag;
 }
 
@@ -107,7 +108,8 @@ QString handRecord(const QString& record, const char* file, const QByteArray& no
     const qsizetype end = record.indexOf(u'~');
     const QString owner = record.first(end);
     return owner + QStringLiteral("~tvr1:")
-        + QString::fromLatin1(seal(kVaultKey, nonce, windows1252(record.sliced(end + 1)), ad(file, owner)).toBase64());
+        + QString::fromLatin1(
+            seal(kVaultKey, nonce, windows1252(record.sliced(end + 1)), ad(file, owner)).toBase64());
 }
 
 // A protected user line made by hand with the minimum Argon2id cost.
@@ -115,7 +117,8 @@ QString handUserLine(const QString& id, const QString& password, const QByteArra
 {
     const quint64 passes = crypto_pwhash_argon2id_OPSLIMIT_MIN;
     const quint64 memory = crypto_pwhash_argon2id_MEMLIMIT_MIN;
-    const QByteArray wrapped = seal(wrappingKey(password, kSalt, passes, memory), kNonce, kVaultKey, id.toUtf8());
+    const QByteArray wrapped
+        = seal(wrappingKey(password, kSalt, passes, memory), kNonce, kVaultKey, id.toUtf8());
     return id + QStringLiteral("~tvu1:%1:%2:").arg(passes).arg(memory) + QString::fromLatin1(kSalt.toBase64())
         + u':' + QString::fromLatin1(wrapped.toBase64()) + u':' + QString::fromLatin1(markBytes.toBase64());
 }
@@ -200,13 +203,15 @@ private slots:
         QTest::newRow("second tilde") << good + u'~';
         QTest::newRow("no tag") << good.first(kOwner.size() + 1) + good.sliced(payload);
         QTest::newRow("user tag") << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvu1:"));
-        QTest::newRow("next version") << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvr2:"));
+        QTest::newRow("next version")
+            << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvr2:"));
         QTest::newRow("empty payload") << kOwner + QStringLiteral("~tvr1:");
         QTest::newRow("only owner") << kOwner + u'~';
         QTest::newRow("no owner") << good.sliced(kOwner.size());
         QTest::newRow("tag only, as short as can be")
             << kOwner + QStringLiteral("~tvr1:") + QString::fromLatin1(QByteArray(39, 'x').toBase64());
-        QTest::newRow("nonce and tag, nothing sealed") << handRecord(QStringLiteral("Zoë~"), "categories.enc");
+        QTest::newRow("nonce and tag, nothing sealed")
+            << handRecord(QStringLiteral("Zoë~"), "categories.enc");
     }
 
     void recordRefusals()
@@ -234,7 +239,8 @@ private slots:
         QTemporaryDir dir;
         DataStore store(dir.path());
         store.setKdfParams(MinimumKdfParams());
-        const QString userLine = handUserLine(kOwner, kPassword, marked ? mark(kVaultKey, kOwner) : QByteArray());
+        const QString userLine
+            = handUserLine(kOwner, kPassword, marked ? mark(kVaultKey, kOwner) : QByteArray());
 
         const std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(userLine);
         QVERIFY(parsed);
@@ -250,7 +256,8 @@ private slots:
         const QString account = QStringLiteral("Zoë~Bank~Card~4~zo~w~1/1/2024~1/1/2025~1/1/2024~~~");
         const QString standard = QStringLiteral("Zoë~Bank~Half way~5~zo~v~1/1/2024~1/1/2025~1/1/2024~~~");
         QVERIFY(writeBytes(store.path(DataFile::Users), lines({QStringLiteral("amy~a~"), userLine})));
-        QVERIFY(writeBytes(store.path(DataFile::Categories), lines({handRecord(QStringLiteral("Zoë~Bank~"), "categories.enc")})));
+        QVERIFY(writeBytes(store.path(DataFile::Categories),
+            lines({handRecord(QStringLiteral("Zoë~Bank~"), "categories.enc")})));
         QVERIFY(writeBytes(store.path(DataFile::Accounts),
             lines({handRecord(account, "secured_db.enc"), standard, QStringLiteral("amy~Bank~A~~~~~~~~~")})));
 
@@ -261,8 +268,10 @@ private slots:
         QVERIFY(vault && vault->key == secret(kVaultKey) && vault->finished);
 
         QStringList seen;
-        const StoreResult read = StoreWithVault(store, vault).ReadRecords(
-            DataFile::Accounts, [&](const Record& r) { seen << r.text; });
+        const StoreResult read
+            = StoreWithVault(store, vault).ReadRecords(DataFile::Accounts, [&](const Record& r) {
+                  seen << r.text;
+              });
         if (marked) {
             // Taken in and sealed with the same key; the line now has no mark.
             QCOMPARE(seen, QStringList({account, standard, QStringLiteral("amy~Bank~A~~~~~~~~~")}));
@@ -290,7 +299,8 @@ private slots:
         QVERIFY(RegisterUser(store, kOwner, kPassword, kPassword, true).succeeded());
         std::shared_ptr<OpenVault> vault;
         QVERIFY(SignIn(store, kOwner, kPassword, &vault).succeeded());
-        const QString account = QStringLiteral("Zoë~Office~Mail €~1~zo~x~1/1/2024~1/1/2025~1/1/2024~http://z~n~");
+        const QString account
+            = QStringLiteral("Zoë~Office~Mail €~1~zo~x~1/1/2024~1/1/2025~1/1/2024~http://z~n~");
         QVERIFY(StoreWithVault(store, vault).AppendRecord(DataFile::Accounts, account).ok());
 
         const QStringList users = decrypted(store.path(DataFile::Users));
@@ -305,14 +315,16 @@ private slots:
         QCOMPARE(salt.size(), 16);
         const QByteArray wrapped = QByteArray::fromBase64(parts[3].toLatin1());
         QCOMPARE(wrapped.size(), 72);
-        const std::optional<QByteArray> key = open(
-            wrappingKey(kPassword, salt, parts[0].toULongLong(), parts[1].toULongLong()), wrapped, kOwner.toUtf8());
+        const std::optional<QByteArray> key
+            = open(wrappingKey(kPassword, salt, parts[0].toULongLong(), parts[1].toULongLong()), wrapped,
+                kOwner.toUtf8());
         QVERIFY(key);
         QVERIFY(secret(*key) == vault->key);
 
         QStringList categories;
         for (const QString& text : decrypted(store.path(DataFile::Categories))) {
-            QVERIFY2(text.startsWith(kOwner + QStringLiteral("~tvr1:")) && text.count(u'~') == 1, qPrintable(text));
+            QVERIFY2(text.startsWith(kOwner + QStringLiteral("~tvr1:")) && text.count(u'~') == 1,
+                qPrintable(text));
             const auto plain = open(*key, QByteArray::fromBase64(text.sliced(kOwner.size() + 6).toLatin1()),
                 ad("categories.enc", kOwner));
             QVERIFY(plain);
@@ -345,8 +357,9 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("parses");
         const QString good = handUserLine(kOwner, kPassword);
-        const QString min = QStringLiteral("tvu1:%1:%2:").arg(crypto_pwhash_argon2id_OPSLIMIT_MIN).arg(
-            crypto_pwhash_argon2id_MEMLIMIT_MIN);
+        const QString min = QStringLiteral("tvu1:%1:%2:")
+                                .arg(crypto_pwhash_argon2id_OPSLIMIT_MIN)
+                                .arg(crypto_pwhash_argon2id_MEMLIMIT_MIN);
         const auto with = [&](const QString& cost) { return QString(good).replace(min, cost); };
         QTest::newRow("as made") << good << true;
         QTest::newRow("65 passes") << with(QStringLiteral("tvu1:65:8192:")) << true;
@@ -357,8 +370,8 @@ private slots:
         QTest::newRow("memory 20 digits") << with(QStringLiteral("tvu1:1:99999999999999999999:")) << false;
         QTest::newRow("leading zero") << with(QStringLiteral("tvu1:01:8192:")) << false;
         QTest::newRow("sign") << with(QStringLiteral("tvu1:+1:8192:")) << false;
-        QTest::newRow("salt of 15") << QString(good).replace(QString::fromLatin1(kSalt.toBase64()),
-                                           QString::fromLatin1(kSalt.first(15).toBase64()))
+        QTest::newRow("salt of 15") << QString(good).replace(
+            QString::fromLatin1(kSalt.toBase64()), QString::fromLatin1(kSalt.first(15).toBase64()))
                                     << false;
         QTest::newRow("mark of 31") << good + QString::fromLatin1(QByteArray(31, 'm').toBase64()) << false;
         QTest::newRow("four parts") << good.chopped(1) << false;
@@ -392,7 +405,8 @@ private slots:
         QTemporaryDir dir;
         DataStore store(dir.path());
         store.setKdfParams(MinimumKdfParams());
-        QVERIFY(RegisterUser(store, QStringLiteral("amy"), QStringLiteral("pw"), QStringLiteral("pw")).succeeded());
+        QVERIFY(RegisterUser(store, QStringLiteral("amy"), QStringLiteral("pw"), QStringLiteral("pw"))
+                    .succeeded());
         QVERIFY(RegisterUser(store, kOwner, kPassword, kPassword, true).succeeded());
         const auto before = snapshot(dir.path());
         const QString wrong = QStringLiteral("Grüße €uro");
@@ -405,13 +419,16 @@ private slots:
         QCOMPARE(in.focus, standard.focus);
 
         const Outcome del = CheckDeleteUser(store, kOwner, wrong, wrong);
-        QCOMPARE(del.message.text, CheckDeleteUser(store, QStringLiteral("amy"), QStringLiteral("px"),
-                                       QStringLiteral("px")).message.text);
+        QCOMPARE(del.message.text,
+            CheckDeleteUser(store, QStringLiteral("amy"), QStringLiteral("px"), QStringLiteral("px"))
+                .message.text);
         QVERIFY(!del.succeeded());
         const Outcome change = ChangePassword(store, kOwner, wrong, QStringLiteral("n"), QStringLiteral("n"));
         QVERIFY(!change.succeeded());
-        QCOMPARE(change.message.text, ChangePassword(store, QStringLiteral("amy"), QStringLiteral("px"),
-                                          QStringLiteral("n"), QStringLiteral("n")).message.text);
+        QCOMPARE(change.message.text,
+            ChangePassword(
+                store, QStringLiteral("amy"), QStringLiteral("px"), QStringLiteral("n"), QStringLiteral("n"))
+                .message.text);
         QVERIFY(!ProtectVault(store, {kOwner, wrong}, nullptr).succeeded());
         QVERIFY(!RemoveProtection(store, kOwner, wrong).succeeded());
         // Another user's right password does not open this vault.

@@ -1,0 +1,263 @@
+// Kills a process in the middle of Protect Vault and Remove Protection, at every point where a file is
+// about to be put in place and just after the last one, then repeats the command or signs in. After
+// the kill every record reads for its owner with the master password; after the repeat or the sign-in
+// the change is whole, other users' lines are as they were, and the companions hold their data files.
+#include "VaultFixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace VaultFixture;
+
+namespace {
+
+// Seed plus enough lines for the companions to take a moment to write.
+Seed bigSeed()
+{
+    Seed seed;
+    for (int a = 0; a < 600; ++a) {
+        for (const QString& owner : {kAmy, kBob}) {
+            seed.accounts << JoinFields({owner, a % 2 ? QStringLiteral("Office") : QStringLiteral("Savings"),
+                QStringLiteral("%1Bulk%2").arg(owner).arg(a), QString::number(a), QStringLiteral("me"),
+                QStringLiteral("%1BulkPassword%2").arg(owner).arg(a), "1/1/2026", "12/31/2026", "1/1/2026",
+                "https://example.com", QStringLiteral("%1BulkNotes%2").arg(owner).arg(a)});
+        }
+    }
+    return seed;
+}
+
+QStringList bobsOwn(const QStringList& records)
+{
+    QStringList out = records;
+    out.removeIf([](const QString& r) { return !r.startsWith(QStringLiteral("bob~")); });
+    return out;
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat s = {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
+}
+
+// The child: runs the command, killing itself at the killAt-th file about to be put in place, or, with
+// afterLast, as soon as the user file has been put in place at that call. Prints the number of calls.
+int runChild(const QString& op, const QString& dir, int killAt, bool afterLast)
+{
+    DataStore store(dir);
+    store.setKdfParams(MinimumKdfParams());
+    int calls = 0;
+    store.setReplaceCheck([&](const QString& path) {
+        ++calls;
+        if (calls == killAt && !afterLast)
+            ::raise(SIGKILL);
+        if (calls == killAt && afterLast) {
+            const ino_t before = inode(path);
+            std::thread([path, before] {
+                while (inode(path) == before) { }
+                ::raise(SIGKILL);
+            }).detach();
+        }
+        return true;
+    });
+    const Outcome done = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+                                          : RemoveProtection(store, kBob, kBobPassword);
+    std::printf("%d\n", calls);
+    std::fflush(stdout);
+    return done.succeeded() ? 0 : 1;
+}
+
+void copyFiles(const QString& from, const QString& to)
+{
+    for (const QFileInfo& info : QDir(to).entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::remove(info.filePath());
+    for (const QFileInfo& info : QDir(from).entryInfoList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(info.filePath(), to + u'/' + info.fileName()));
+}
+
+// bob's records as he reads them with his master password, without changing any file.
+QStringList bobReads(const QString& dir, int* unopened = nullptr, bool* protectedNow = nullptr)
+{
+    const DataStore store(dir);
+    StoredUser user;
+    if (!FindStoredUser(store, kBob, &user).ok())
+        return {QStringLiteral("unreadable user file")};
+    std::shared_ptr<OpenVault> vault;
+    if (!PasswordOpens(user, kBobPassword, &vault))
+        return {QStringLiteral("master password does not open")};
+    if (protectedNow)
+        *protectedNow = vault != nullptr;
+    const DataStore reading = StoreWithVault(store, vault);
+    QStringList out;
+    int count = 0;
+    for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
+        StoreResult read;
+        out += bobsOwn(texts(reading, file, &read));
+        count += read.unopened;
+    }
+    if (unopened)
+        *unopened = count;
+    return out;
+}
+
+QStringList undoFiles(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.undo*")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class VaultCrashTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(CryptoReady()); }
+
+    void killed_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("signIn"); // else the command is repeated
+        for (const char* op : {"protect", "remove"}) {
+            QTest::addRow("%s, then repeated", op) << QString::fromLatin1(op) << false;
+            QTest::addRow("%s, then sign-in", op) << QString::fromLatin1(op) << true;
+        }
+    }
+
+    void killed()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, signIn);
+        QTemporaryDir work;
+        const QString pristine = work.filePath("pristine"), trial = work.filePath("trial");
+        QVERIFY(QDir().mkpath(pristine) && QDir().mkpath(trial));
+        const Seed seed = bigSeed();
+        QVERIFY(seed.write(pristine));
+        if (op == u"remove")
+            QVERIFY(protectBob(pristine));
+        for (const DataFile file : kFiles) // companions as a change leaves them
+            QVERIFY(QFile::copy(DataStore(pristine).path(file), DataStore(pristine).companionPath(file))
+                || op == u"remove");
+        const QMap<QString, QByteArray> before = snapshot(pristine);
+        const QStringList bobRecords = bobsOwn(seed.categories + seed.accounts);
+        QStringList secrets {kBobPassword};
+        for (const QString& r : bobRecords) {
+            for (const QString& field : r.split(u'~').mid(1)) {
+                if (field.startsWith(QStringLiteral("Bob")) || field.startsWith(QStringLiteral("bobBulk")))
+                    secrets << field;
+            }
+        }
+
+        const QString program = QCoreApplication::applicationFilePath();
+        const auto runChildProcess = [&](int killAt, bool afterLast) {
+            QProcess child;
+            child.start(program, {"--child", op, trial, QString::number(killAt), afterLast ? "1" : "0"});
+            child.waitForFinished();
+            return std::pair(child.exitStatus(), child.readAllStandardOutput().trimmed().toInt());
+        };
+        copyFiles(pristine, trial);
+        const auto [status, calls] = runChildProcess(0, false);
+        QCOMPARE(status, QProcess::NormalExit);
+        QVERIFY(calls >= 4);
+
+        int killedMidway = 0;
+        for (int killAt = 1; killAt <= calls + 1; ++killAt) {
+            const bool afterLast = killAt == calls + 1;
+            const QString where
+                = QStringLiteral("%1 killed at step %2%3").arg(op).arg(killAt).arg(afterLast ? "+" : "");
+            copyFiles(pristine, trial);
+            if (runChildProcess(afterLast ? calls : killAt, afterLast).first == QProcess::CrashExit)
+                ++killedMidway;
+
+            int unopened = -1;
+            QCOMPARE(bobReads(trial, &unopened), bobRecords);
+            QCOMPARE(unopened, 0);
+            for (const DataFile file : kFiles) {
+                const DataStore store(trial);
+                QVERIFY2(linesOf(readBytes(store.path(file)), kBob, false)
+                        == linesOf(before.value(FileName(file)), kBob, false),
+                    qPrintable(where));
+            }
+            const QStringList left = undoFiles(trial);
+            for (const QFileInfo& info : QDir(trial).entryInfoList(QDir::Files | QDir::Hidden)) {
+                const bool known = before.contains(info.fileName()) || left.contains(info.fileName())
+                    || info.fileName().endsWith(QStringLiteral("_new.enc"));
+                QVERIFY2(known, qPrintable(where + QStringLiteral(": left behind ") + info.fileName()));
+            }
+
+            if (signIn) {
+                QVERIFY2(SignIn(DataStore(trial), kBob, kBobPassword).succeeded(), qPrintable(where));
+                for (const QString& name : left)
+                    QFile::remove(trial + u'/' + name); // as the person would once told
+            } else {
+                DataStore store(trial);
+                store.setKdfParams(MinimumKdfParams());
+                Outcome again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+                                                 : RemoveProtection(store, kBob, kBobPassword);
+                if (!left.isEmpty() && op == u"protect") {
+                    // Protect names the copy a stopped change left, and starts only once it is gone.
+                    QVERIFY2(
+                        !again.succeeded() && again.message.text.contains(left.first()), qPrintable(where));
+                    QVERIFY(snapshot(trial).contains(left.first()));
+                }
+                for (const QString& name : left)
+                    QFile::remove(trial + u'/' + name);
+                if (!left.isEmpty())
+                    again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+                                             : RemoveProtection(store, kBob, kBobPassword);
+                const bool alreadyDone = again.message.text.contains(QStringLiteral("already protected"))
+                    || again.message.text.contains(QStringLiteral("not protected"));
+                QVERIFY2(again.succeeded() || alreadyDone, qPrintable(where + u' ' + again.message.text));
+            }
+
+            bool protectedNow = false;
+            QCOMPARE(bobReads(trial, &unopened, &protectedNow), bobRecords);
+            QCOMPARE(unopened, 0);
+            if (!signIn)
+                QCOMPARE(protectedNow, op == u"protect");
+            const DataStore store(trial);
+            for (const DataFile file : kFiles) {
+                const QByteArray data = readBytes(store.path(file));
+                QVERIFY2(linesOf(data, kBob, false) == linesOf(before.value(FileName(file)), kBob, false),
+                    qPrintable(where));
+                if (!signIn && op == u"remove")
+                    QVERIFY2(data == before.value(FileName(file)), qPrintable(where + u' ' + FileName(file)));
+                // A stop after the last line was written may leave a companion unsynced; it must still
+                // hold nothing of bob's in the standard form, which the search below sees.
+                const QByteArray companion = readBytes(store.companionPath(file));
+                if (afterLast)
+                    QVERIFY2(
+                        linesOf(companion, kBob, false) == linesOf(data, kBob, false), qPrintable(where));
+                else
+                    QVERIFY2(companion == data,
+                        qPrintable(where + QStringLiteral(": companion of ") + FileName(file)));
+            }
+            if (protectedNow) {
+                const QStringList found = leaked(readableTexts(trial), secrets);
+                QVERIFY2(found.isEmpty(), qPrintable(where + u'\n' + found.join(u'\n')));
+            }
+        }
+        qInfo("%s: %d steps, %d runs stopped before their end", qPrintable(op), calls, killedMidway);
+        QVERIFY(killedMidway >= calls);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 6 && QByteArrayView(argv[1]) == "--child")
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]),
+            QByteArrayView(argv[5]) == "1");
+    VaultCrashTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vaultcrash.moc"
