@@ -175,11 +175,16 @@ StoreResult FinishProtection(
             *tooLong = refusal;
         return result;
     }
+    // The records' companions still hold the standard form. They are synced while the mark is there,
+    // so that a stop before the finished line leaves a change that the next sign-in or Protect
+    // finishes, companions included; once the line is finished nothing would sync them again.
+    if (StoreResult synced = store.SyncCompanions({DataFile::Accounts, DataFile::Categories}); !synced.ok())
+        return synced;
     ProtectedUserLine finished = marked;
     finished.mark.clear();
     if (StoreResult written = replaceUserLine(store, owner, finished.text()); !written.ok())
         return written;
-    return syncAll(store);
+    return store.SyncCompanions({DataFile::Users});
 }
 
 Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std::shared_ptr<OpenVault>* vault)

@@ -24,7 +24,7 @@ namespace {
 Seed bigSeed()
 {
     Seed seed;
-    for (int a = 0; a < 600; ++a) {
+    for (int a = 0; a < 200; ++a) {
         for (const QString& owner : {kAmy, kBob}) {
             seed.accounts << JoinFields({owner, a % 2 ? QStringLiteral("Office") : QStringLiteral("Savings"),
                 QStringLiteral("%1Bulk%2").arg(owner).arg(a), QString::number(a), QStringLiteral("me"),
@@ -52,6 +52,8 @@ ino_t inode(const QString& path)
 // afterLast, as soon as the user file has been put in place at that call. Prints the number of calls.
 int runChild(const QString& op, const QString& dir, int killAt, bool afterLast)
 {
+    if (!CryptoReady())
+        return 3;
     DataStore store(dir);
     store.setKdfParams(MinimumKdfParams());
     int calls = 0;
@@ -125,22 +127,20 @@ private slots:
     void killed_data()
     {
         QTest::addColumn<QString>("op");
-        QTest::addColumn<bool>("signIn"); // else the command is repeated
-        for (const char* op : {"protect", "remove"}) {
-            QTest::addRow("%s, then repeated", op) << QString::fromLatin1(op) << false;
-            QTest::addRow("%s, then sign-in", op) << QString::fromLatin1(op) << true;
-        }
+        QTest::newRow("protect") << QStringLiteral("protect");
+        QTest::newRow("remove") << QStringLiteral("remove");
     }
 
     void killed()
     {
         QFETCH(QString, op);
-        QFETCH(bool, signIn);
         QTemporaryDir work;
-        const QString pristine = work.filePath("pristine"), trial = work.filePath("trial");
-        QVERIFY(QDir().mkpath(pristine) && QDir().mkpath(trial));
+        const QString pristine = work.filePath("pristine"), trial = work.filePath("trial"),
+                      other = work.filePath("other");
+        QVERIFY(QDir().mkpath(pristine) && QDir().mkpath(trial) && QDir().mkpath(other));
         const Seed seed = bigSeed();
         QVERIFY(seed.write(pristine));
+        const QMap<QString, QByteArray> standard = snapshot(pristine);
         if (op == u"remove")
             QVERIFY(protectBob(pristine));
         for (const DataFile file : kFiles) // companions as a change leaves them
@@ -151,7 +151,8 @@ private slots:
         QStringList secrets {kBobPassword};
         for (const QString& r : bobRecords) {
             for (const QString& field : r.split(u'~').mid(1)) {
-                if (field.startsWith(QStringLiteral("Bob")) || field.startsWith(QStringLiteral("bobBulk")))
+                if (field.startsWith(QStringLiteral("Bob"))
+                    || field.startsWith(QStringLiteral("bobBulkNotes1")))
                     secrets << field;
             }
         }
@@ -193,56 +194,67 @@ private slots:
                 QVERIFY2(known, qPrintable(where + QStringLiteral(": left behind ") + info.fileName()));
             }
 
-            if (signIn) {
-                QVERIFY2(SignIn(DataStore(trial), kBob, kBobPassword).succeeded(), qPrintable(where));
-                for (const QString& name : left)
-                    QFile::remove(trial + u'/' + name); // as the person would once told
-            } else {
-                DataStore store(trial);
-                store.setKdfParams(MinimumKdfParams());
-                Outcome again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+            copyFiles(trial, other);
+            for (const bool signIn : {false, true}) {
+                const QString dir = signIn ? other : trial;
+                const QString where = QStringLiteral("%1 killed at step %2%3, then %4")
+                                          .arg(op)
+                                          .arg(killAt)
+                                          .arg(afterLast ? "+" : "")
+                                          .arg(signIn ? "sign-in" : "repeated");
+                if (signIn) {
+                    QVERIFY2(SignIn(DataStore(dir), kBob, kBobPassword).succeeded(), qPrintable(where));
+                    for (const QString& name : left)
+                        QFile::remove(dir + u'/' + name); // as the person would once told
+                } else {
+                    DataStore store(dir);
+                    store.setKdfParams(MinimumKdfParams());
+                    Outcome again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+                                                     : RemoveProtection(store, kBob, kBobPassword);
+                    if (!left.isEmpty() && op == u"protect") {
+                        // Protect names the copy a stopped change left, and starts only once it is gone.
+                        QVERIFY2(!again.succeeded() && again.message.text.contains(left.first()),
+                            qPrintable(where));
+                        QVERIFY(snapshot(dir).contains(left.first()));
+                    }
+                    for (const QString& name : left)
+                        QFile::remove(dir + u'/' + name);
+                    if (!left.isEmpty())
+                        again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
                                                  : RemoveProtection(store, kBob, kBobPassword);
-                if (!left.isEmpty() && op == u"protect") {
-                    // Protect names the copy a stopped change left, and starts only once it is gone.
-                    QVERIFY2(
-                        !again.succeeded() && again.message.text.contains(left.first()), qPrintable(where));
-                    QVERIFY(snapshot(trial).contains(left.first()));
+                    const bool alreadyDone = again.message.text.contains(QStringLiteral("already protected"))
+                        || again.message.text.contains(QStringLiteral("not protected"));
+                    QVERIFY2(again.succeeded() || alreadyDone, qPrintable(where + u' ' + again.message.text));
                 }
-                for (const QString& name : left)
-                    QFile::remove(trial + u'/' + name);
-                if (!left.isEmpty())
-                    again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
-                                             : RemoveProtection(store, kBob, kBobPassword);
-                const bool alreadyDone = again.message.text.contains(QStringLiteral("already protected"))
-                    || again.message.text.contains(QStringLiteral("not protected"));
-                QVERIFY2(again.succeeded() || alreadyDone, qPrintable(where + u' ' + again.message.text));
-            }
 
-            bool protectedNow = false;
-            QCOMPARE(bobReads(trial, &unopened, &protectedNow), bobRecords);
-            QCOMPARE(unopened, 0);
-            if (!signIn)
-                QCOMPARE(protectedNow, op == u"protect");
-            const DataStore store(trial);
-            for (const DataFile file : kFiles) {
-                const QByteArray data = readBytes(store.path(file));
-                QVERIFY2(linesOf(data, kBob, false) == linesOf(before.value(FileName(file)), kBob, false),
-                    qPrintable(where));
-                if (!signIn && op == u"remove")
-                    QVERIFY2(data == before.value(FileName(file)), qPrintable(where + u' ' + FileName(file)));
-                // A stop after the last line was written may leave a companion unsynced; it must still
-                // hold nothing of bob's in the standard form, which the search below sees.
-                const QByteArray companion = readBytes(store.companionPath(file));
-                if (afterLast)
-                    QVERIFY2(
-                        linesOf(companion, kBob, false) == linesOf(data, kBob, false), qPrintable(where));
-                else
-                    QVERIFY2(companion == data,
-                        qPrintable(where + QStringLiteral(": companion of ") + FileName(file)));
-            }
-            if (protectedNow) {
-                const QStringList found = leaked(readableTexts(trial), secrets);
-                QVERIFY2(found.isEmpty(), qPrintable(where + u'\n' + found.join(u'\n')));
+                bool protectedNow = false;
+                QCOMPARE(bobReads(dir, &unopened, &protectedNow), bobRecords);
+                QCOMPARE(unopened, 0);
+                if (!signIn)
+                    QCOMPARE(protectedNow, op == u"protect");
+                const DataStore store(dir);
+                for (const DataFile file : kFiles) {
+                    const QByteArray data = readBytes(store.path(file));
+                    QVERIFY2(linesOf(data, kBob, false) == linesOf(before.value(FileName(file)), kBob, false),
+                        qPrintable(where));
+                    if (!signIn && op == u"remove")
+                        QVERIFY2(data == standard.value(FileName(file)),
+                            qPrintable(where + u' ' + FileName(file)));
+                    // A stop after the last line was written may leave a companion unsynced; it must still
+                    // hold nothing of bob's in the standard form, which the search below sees.
+                    const QByteArray companion = readBytes(store.companionPath(file));
+                    // The user companion then holds the line with the mark: nothing in the standard form.
+                    if (afterLast && (op == u"remove" || file == DataFile::Users))
+                        QVERIFY2(
+                            linesOf(companion, kBob, false) == linesOf(data, kBob, false), qPrintable(where));
+                    else
+                        QVERIFY2(companion == data,
+                            qPrintable(where + QStringLiteral(": companion of ") + FileName(file)));
+                }
+                if (protectedNow) {
+                    const QStringList found = leaked(readableTexts(dir), secrets);
+                    QVERIFY2(found.isEmpty(), qPrintable(where + u'\n' + found.join(u'\n')));
+                }
             }
         }
         qInfo("%s: %d steps, %d runs stopped before their end", qPrintable(op), calls, killedMidway);

@@ -169,8 +169,8 @@ private slots:
         }) << 1 << QStringLiteral("BobBroker");
         QTest::newRow("hex line cut short") << Tamper([](Installation& in) {
             const QByteArray old = broker(in);
-            return replaceLine(in, DataFile::Accounts, old, old.chopped(32)); // no longer bob's by its text
-        }) << 0 << QStringLiteral("BobBroker");
+            return replaceLine(in, DataFile::Accounts, old, old.chopped(32)); // its last block gone
+        }) << 1 << QStringLiteral("BobBroker");
         QTest::newRow("moved to another owner") << Tamper([](Installation& in) {
             const QByteArray cys
                 = in.lineHolding(DataFile::Accounts, kCy, kCyPassword, QStringLiteral("CyAccount"));
