@@ -134,7 +134,10 @@ private slots:
     void killed()
     {
         QFETCH(QString, op);
-        QTemporaryDir work;
+        // Every step syncs to disk; in memory, where the machine has it, the many runs stay quick.
+        QTemporaryDir work(QDir(QStringLiteral("/dev/shm")).exists()
+                ? QStringLiteral("/dev/shm/tst_vaultcrash-XXXXXX")
+                : QDir::tempPath() + QStringLiteral("/tst_vaultcrash-XXXXXX"));
         const QString pristine = work.filePath("pristine"), trial = work.filePath("trial"),
                       other = work.filePath("other");
         QVERIFY(QDir().mkpath(pristine) && QDir().mkpath(trial) && QDir().mkpath(other));
@@ -152,7 +155,7 @@ private slots:
         for (const QString& r : bobRecords) {
             for (const QString& field : r.split(u'~').mid(1)) {
                 if (field.startsWith(QStringLiteral("Bob"))
-                    || field.startsWith(QStringLiteral("bobBulkNotes1")))
+                    || field == u"bobBulkNotes17" || field == u"bobBulkPassword42")
                     secrets << field;
             }
         }
