@@ -98,69 +98,80 @@ const QByteArray kCsv = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\
 
 const QString kNewMaster = QStringLiteral("FreshMaster42");
 
+// Each operation runs its steps in order and joins what they show: "<<" runs its left side first.
+QString shown(const QStringList& steps)
+{
+    return steps.join(u'\n');
+}
+
 void addOperations(bool withExport)
 {
     QTest::addColumn<Operation>("operation");
     QTest::newRow("sign-in") << Operation([](Actor& a) {
-        return said(SignIn(a.session.store(), a.id(), a.password))
-            + said(SignIn(a.session.store(), a.id(), a.password + u'x'));
+        return shown(QStringList() << said(SignIn(a.session.store(), a.id(), a.password))
+                                   << said(SignIn(a.session.store(), a.id(), a.password + u'x')));
     });
     QTest::newRow("add account") << Operation([](Actor& a) {
-        return said(AddAccount(a.session, entry(QStringLiteral("FreshAccount")))) + reports(a);
+        return shown(QStringList() << said(AddAccount(a.session, entry(QStringLiteral("FreshAccount"))))
+                                   << reports(a));
     });
     QTest::newRow("edit account") << Operation([](Actor& a) {
-        return said(ChangeAccount(a.session, QStringLiteral("Office"), a.officeAccount,
-                   entry(QStringLiteral("EditedAccount"))))
-            + reports(a);
+        return shown(QStringList() << said(ChangeAccount(a.session, QStringLiteral("Office"), a.officeAccount,
+                         entry(QStringLiteral("EditedAccount"))))
+                                   << reports(a));
     });
-    QTest::newRow("delete account") << Operation([](Actor& a) {
-        return said(DeleteAccount(a.session, QStringLiteral("Office"), a.officeAccount)) + reports(a);
-    });
+    QTest::newRow("delete account") << Operation(
+        [](Actor& a) {
+            return shown(QStringList()
+                << said(DeleteAccount(a.session, QStringLiteral("Office"), a.officeAccount)) << reports(a));
+        });
     QTest::newRow("undo delete account") << Operation([](Actor& a) {
         DeleteOutcome deleted = DeleteAccount(a.session, QStringLiteral("Office"), a.officeAccount);
         DeleteHistory history;
         history.pushAccount(a.id(), QStringLiteral("Office"), a.officeAccount, deleted.removed);
         const UndoOutcome undone = UndoDelete(a.session, history);
-        return said(deleted) + said(undone) + undone.status + reports(a);
+        return shown(QStringList() << said(deleted) << said(undone) << undone.status << reports(a));
     });
     QTest::newRow("add category") << Operation([](Actor& a) {
-        return said(AddCategory(a.session, QStringLiteral("FreshCategory")))
-            + said(AddCategory(a.session, QStringLiteral("OFFICE"))) + reports(a);
+        return shown(QStringList() << said(AddCategory(a.session, QStringLiteral("FreshCategory")))
+                                   << said(AddCategory(a.session, QStringLiteral("OFFICE"))) << reports(a));
     });
     QTest::newRow("rename category") << Operation([](Actor& a) {
-        return said(RenameCategory(a.session, QStringLiteral("Office"), QStringLiteral("Workplace")))
-            + reports(a);
+        return shown(QStringList() << said(
+                         RenameCategory(a.session, QStringLiteral("Office"), QStringLiteral("Workplace")))
+                                   << reports(a));
     });
-    QTest::newRow("delete category") << Operation(
-        [](Actor& a) { return said(DeleteCategory(a.session, QStringLiteral("Office"))) + reports(a); });
+    QTest::newRow("delete category") << Operation([](Actor& a) {
+        return shown(
+            QStringList() << said(DeleteCategory(a.session, QStringLiteral("Office"))) << reports(a));
+    });
     QTest::newRow("undo delete category") << Operation([](Actor& a) {
         DeleteOutcome deleted = DeleteCategory(a.session, QStringLiteral("Office"));
         DeleteHistory history;
         history.pushCategory(a.id(), QStringLiteral("Office"), deleted.removed);
         const UndoOutcome undone = UndoDelete(a.session, history);
-        return said(deleted) + said(undone) + undone.status + reports(a);
+        return shown(QStringList() << said(deleted) << said(undone) << undone.status << reports(a));
     });
     QTest::newRow("csv import") << Operation([](Actor& a) {
         const CsvImportLoad load = PlanCsvImport(a.session, kCsv, QStringLiteral("in.csv"));
         if (!load.ok())
             return load.refusal.text;
-        QStringList fates;
+        QStringList steps;
         for (const ImportRow& row : load.plan.rows)
-            fates << FateText(row);
-        return fates.join(u',') + said(ApplyCsvImport(a.session, load.plan, QDate(2027, 1, 1))) + reports(a);
+            steps << FateText(row);
+        return shown(steps << said(ApplyCsvImport(a.session, load.plan, QDate(2027, 1, 1))) << reports(a));
     });
     QTest::newRow("change master password") << Operation([](Actor& a) {
-        const QString refused
-            = said(ChangePassword(a.session.store(), a.id(), QStringLiteral("nope"), kNewMaster, kNewMaster));
-        const QString changed
-            = said(ChangePassword(a.session.store(), a.id(), a.password, kNewMaster, kNewMaster));
-        return refused + changed + said(SignIn(a.session.store(), a.id(), a.password))
-            + said(SignIn(a.session.store(), a.id(), kNewMaster)) + reports(a);
+        return shown(QStringList()
+            << said(ChangePassword(a.session.store(), a.id(), QStringLiteral("nope"), kNewMaster, kNewMaster))
+            << said(ChangePassword(a.session.store(), a.id(), a.password, kNewMaster, kNewMaster))
+            << said(SignIn(a.session.store(), a.id(), a.password))
+            << said(SignIn(a.session.store(), a.id(), kNewMaster)) << reports(a));
     });
     QTest::newRow("delete user") << Operation([](Actor& a) {
-        const QString checked = said(CheckDeleteUser(a.session.store(), a.id(), a.password, a.password));
-        return checked + said(DeleteUser(a.session.store(), a.id()))
-            + said(SignIn(a.session.store(), a.id(), a.password));
+        return shown(QStringList() << said(CheckDeleteUser(a.session.store(), a.id(), a.password, a.password))
+                                   << said(DeleteUser(a.session.store(), a.id()))
+                                   << said(SignIn(a.session.store(), a.id(), a.password)) << reports(a));
     });
     QTest::newRow("reports") << Operation([](Actor& a) { return reports(a); });
     if (withExport) {
@@ -169,10 +180,10 @@ void addOperations(bool withExport)
             messages.answers = {Answer::Yes};
             FixedFileDialog files(a.exportPath);
             RunExport(a.session, messages, files);
-            QStringList shown;
+            QStringList steps;
             for (const Message& m : messages.shown)
-                shown << m.text;
-            return shown.join(u'|') + QString::fromLatin1(readBytes(a.exportPath).toHex());
+                steps << m.text;
+            return shown(steps << QString::fromLatin1(readBytes(a.exportPath).toHex()));
         });
     }
 }
@@ -214,6 +225,7 @@ private slots:
                 exports.filePath(QString::number(i) + ".exp")};
             results[i++] = operation(amy);
         }
+            qInfo("%s", qPrintable(results[0].left(700)));
         QCOMPARE(results[0], results[1]);
 
         for (const DataFile file : kFiles) {
@@ -261,6 +273,7 @@ private slots:
             Actor bob {*sessions[i], kBobPassword, QStringLiteral("BobWorkMail"), {}};
             results[i] = operation(bob);
         }
+            qInfo("%s", qPrintable(results[0].left(700)));
         QCOMPARE(results[0], results[1]);
 
         // The same records, read through each session; nothing passed over.
