@@ -127,7 +127,7 @@ inline bool protectBob(const QString& dir, const QString& password = kBobPasswor
 {
     DataStore store(dir);
     store.setKdfParams(MinimumKdfParams());
-    return ProtectVault(store, {kBob, password}, nullptr).succeeded();
+    return ProtectVault(store, {kBob, password, {}, {}}, nullptr).succeeded();
 }
 
 // A session signed in as the user, as the sign-in screen leaves it.

@@ -11,9 +11,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
-#include <sys/stat.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace VaultFixture;
@@ -42,11 +41,23 @@ QStringList bobsOwn(const QStringList& records)
     return out;
 }
 
-ino_t inode(const QString& path)
+std::atomic<bool> g_killAfterUserFile {false};
+
+} // namespace
+
+// Every file is put in place by a rename. Wrapped here, so that the child can stop right after the user
+// file is in place, before anything else happens.
+extern "C" int rename(const char* from, const char* to)
 {
-    struct stat s = {};
-    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    const int result = real(from, to);
+    if (result == 0 && g_killAfterUserFile && QByteArrayView(to).endsWith("/usr.enc"))
+        ::raise(SIGKILL);
+    return result;
 }
+
+namespace {
 
 // The child: runs the command, killing itself at the killAt-th file about to be put in place, or, with
 // afterLast, as soon as the user file has been put in place at that call. Prints the number of calls.
@@ -57,20 +68,15 @@ int runChild(const QString& op, const QString& dir, int killAt, bool afterLast)
     DataStore store(dir);
     store.setKdfParams(MinimumKdfParams());
     int calls = 0;
-    store.setReplaceCheck([&](const QString& path) {
+    store.setReplaceCheck([&](const QString&) {
         ++calls;
         if (calls == killAt && !afterLast)
             ::raise(SIGKILL);
-        if (calls == killAt && afterLast) {
-            const ino_t before = inode(path);
-            std::thread([path, before] {
-                while (inode(path) == before) { }
-                ::raise(SIGKILL);
-            }).detach();
-        }
+        if (calls == killAt && afterLast)
+            g_killAfterUserFile = true;
         return true;
     });
-    const Outcome done = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+    const Outcome done = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword, {}, {}}, nullptr)
                                           : RemoveProtection(store, kBob, kBobPassword);
     std::printf("%d\n", calls);
     std::fflush(stdout);
@@ -154,8 +160,8 @@ private slots:
         QStringList secrets {kBobPassword};
         for (const QString& r : bobRecords) {
             for (const QString& field : r.split(u'~').mid(1)) {
-                if (field.startsWith(QStringLiteral("Bob"))
-                    || field == u"bobBulkNotes17" || field == u"bobBulkPassword42")
+                if (field.startsWith(QStringLiteral("Bob")) || field == u"bobBulkNotes17"
+                    || field == u"bobBulkPassword42")
                     secrets << field;
             }
         }
@@ -212,8 +218,9 @@ private slots:
                 } else {
                     DataStore store(dir);
                     store.setKdfParams(MinimumKdfParams());
-                    Outcome again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
-                                                     : RemoveProtection(store, kBob, kBobPassword);
+                    Outcome again = op == u"protect"
+                        ? ProtectVault(store, {kBob, kBobPassword, {}, {}}, nullptr)
+                        : RemoveProtection(store, kBob, kBobPassword);
                     if (!left.isEmpty() && op == u"protect") {
                         // Protect names the copy a stopped change left, and starts only once it is gone.
                         QVERIFY2(!again.succeeded() && again.message.text.contains(left.first()),
@@ -223,7 +230,7 @@ private slots:
                     for (const QString& name : left)
                         QFile::remove(dir + u'/' + name);
                     if (!left.isEmpty())
-                        again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword}, nullptr)
+                        again = op == u"protect" ? ProtectVault(store, {kBob, kBobPassword, {}, {}}, nullptr)
                                                  : RemoveProtection(store, kBob, kBobPassword);
                     const bool alreadyDone = again.message.text.contains(QStringLiteral("already protected"))
                         || again.message.text.contains(QStringLiteral("not protected"));

@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(linesOf(readBytes(in.store.path(DataFile::Accounts)), kCy), cyBefore);
 
         // A forged mark does not make Protect take the slipped line in either.
-        QVERIFY(!ProtectVault(bob->store(), {kBob, QStringLiteral("Next")}, nullptr).succeeded());
+        QVERIFY(!ProtectVault(bob->store(), {kBob, QStringLiteral("Next"), {}, {}}, nullptr).succeeded());
 
         // Back to the standard form: lines that do not open stay as they are, sealed.
         const Outcome removed = RemoveProtection(bob->store(), kBob, QStringLiteral("Next"));

@@ -92,14 +92,14 @@ private slots:
         for (const DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts})
             QVERIFY(QFile::copy(store.path(file), store.companionPath(file)));
         if (change != u"protect" && change != u"protect new")
-            QVERIFY(
-                ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret")}, nullptr).succeeded());
+            QVERIFY(ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, nullptr)
+                        .succeeded());
         const QStringList usersBefore = texts(store, DataFile::Users);
 
         Outcome done;
         QString password = QStringLiteral("Secret");
         if (change == u"protect") {
-            done = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret")}, nullptr);
+            done = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, nullptr);
         } else if (change == u"protect new") {
             password = QStringLiteral("Brand new");
             done = ProtectVault(
@@ -157,12 +157,13 @@ private slots:
         QVERIFY(QFile::copy(store.path(DataFile::Accounts), dir.filePath(kept)));
         const auto before = snapshot(dir.path());
         const Outcome refused
-            = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret")}, nullptr);
+            = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, nullptr);
         QVERIFY(!refused.succeeded());
         QVERIFY2(refused.message.text.contains(kept), qPrintable(refused.message.text));
         QCOMPARE(snapshot(dir.path()), before);
         QVERIFY(QFile::remove(dir.filePath(kept)));
-        QVERIFY(ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret")}, nullptr).succeeded());
+        QVERIFY(ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, nullptr)
+                    .succeeded());
     }
     // A standard user with two lines of the same id, as an old installation may hold: any line whose
     // password matches signs in, as before vaults could be protected.

@@ -428,7 +428,7 @@ private slots:
             ChangePassword(
                 store, QStringLiteral("amy"), QStringLiteral("px"), QStringLiteral("n"), QStringLiteral("n"))
                 .message.text);
-        QVERIFY(!ProtectVault(store, {kOwner, wrong}, nullptr).succeeded());
+        QVERIFY(!ProtectVault(store, {kOwner, wrong, {}, {}}, nullptr).succeeded());
         QVERIFY(!RemoveProtection(store, kOwner, wrong).succeeded());
         // Another user's right password does not open this vault.
         QVERIFY(!SignIn(store, kOwner, QStringLiteral("pw")).succeeded());
