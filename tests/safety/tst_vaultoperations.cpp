@@ -312,6 +312,40 @@ private slots:
         const QStringList found = leaked(readableTexts(prot.path()), secrets);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
+    // A record that fits the reader's limit in the standard form may not once sealed: refused before
+    // anything is written, for the protected user only.
+    void tooLongOnceSealed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(Seed().write(dir.path()));
+        QVERIFY(protectBob(dir.path()));
+        AccountEntry e = entry(QStringLiteral("LongNotes"));
+        e.notes = QString(12500, u'n');
+
+        std::unique_ptr<Session> bob = signedIn(dir.path(), kBob, kBobPassword);
+        QVERIFY(bob);
+        const auto before = snapshot(dir.path());
+        const Outcome refused = AddAccount(*bob, e);
+        QVERIFY(!refused.succeeded());
+        QVERIFY2(refused.message.text.contains(QStringLiteral("notes"), Qt::CaseInsensitive),
+            qPrintable(refused.message.text));
+        QCOMPARE(snapshot(dir.path()), before);
+
+        const QByteArray csv
+            = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+              "\"Last Modified\",\"Created\"\n\"Root\",\"LongSite\",\"u\",\"p\",\"\",\""
+            + QByteArray(12500, 'n') + "\",\"\",\"0\",\"2026-01-02T10:00:00Z\",\"2026-01-01T10:00:00Z\"\n";
+        const CsvImportLoad load = PlanCsvImport(*bob, csv, QStringLiteral("in.csv"));
+        QVERIFY(load.ok());
+        QCOMPARE(load.plan.rows.size(), 1);
+        QCOMPARE(load.plan.rows[0].fate, ImportFate::Refused);
+
+        std::unique_ptr<Session> amy = signedIn(dir.path(), kAmy, kAmyPassword);
+        QVERIFY(amy);
+        e.category = QStringLiteral("Travel");
+        QVERIFY(AddAccount(*amy, e).succeeded());
+        QCOMPARE(PlanCsvImport(*amy, csv, QStringLiteral("in.csv")).plan.rows.value(0).fate, ImportFate::Add);
+    }
 };
 
 QTEST_GUILESS_MAIN(VaultOperationsTest)

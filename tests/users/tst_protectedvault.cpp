@@ -187,6 +187,23 @@ private slots:
             QStringList(
                 {QStringLiteral("amy~first~"), QStringLiteral("bob~Secret~"), QStringLiteral("amy~third~")}));
     }
+    // Protect names the account whose sealed record would not fit, and changes nothing.
+    void protectRefusesARecordTooLongOnceSealed()
+    {
+        QTemporaryDir dir;
+        DataStore store(dir.path());
+        store.setKdfParams(MinimumKdfParams());
+        Seed seed;
+        seed.accounts << QStringLiteral("bob~Office~Long one~5~bo~v~1/1/2024~1/1/2025~1/1/2024~~")
+                + QString(12500, u'n') + u'~';
+        QVERIFY(seed.write(store));
+        const auto before = snapshot(dir.path());
+        const Outcome refused
+            = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, nullptr);
+        QVERIFY(!refused.succeeded());
+        QVERIFY2(refused.message.text.contains(QStringLiteral("Long one")), qPrintable(refused.message.text));
+        QCOMPARE(snapshot(dir.path()), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(ProtectedVaultTest)
