@@ -270,6 +270,65 @@ private slots:
         qInfo("%s: %d steps, %d runs stopped before their end", qPrintable(op), calls, killedMidway);
         QVERIFY(killedMidway >= calls);
     }
+    // A file that cannot be put in place at any step: the command says it failed, and says that nothing
+    // changed only when that is so; every record still reads, and the command repeated finishes.
+    void failedStep_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("protect") << QStringLiteral("protect");
+        QTest::newRow("remove") << QStringLiteral("remove");
+    }
+
+    void failedStep()
+    {
+        QFETCH(QString, op);
+        QTemporaryDir work;
+        const Seed seed;
+        QVERIFY(seed.write(work.path()));
+        if (op == u"remove")
+            QVERIFY(protectBob(work.path()));
+        const QMap<QString, QByteArray> pristine = snapshot(work.path());
+        const QStringList bobRecords = bobsOwn(seed.categories + seed.accounts);
+        const auto run = [&](DataStore& store) {
+            return op == u"protect" ? ProtectVault(store, {kBob, kBobPassword, {}, {}}, nullptr)
+                                    : RemoveProtection(store, kBob, kBobPassword);
+        };
+        for (int failAt = 1;; ++failAt) {
+            for (const QFileInfo& info : QDir(work.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                QFile::remove(info.filePath());
+            for (auto it = pristine.begin(); it != pristine.end(); ++it)
+                QVERIFY(writeBytes(work.filePath(it.key()), it.value()));
+            DataStore store(work.path());
+            store.setKdfParams(MinimumKdfParams());
+            int calls = 0;
+            store.setReplaceCheck([&](const QString&) { return ++calls != failAt; });
+            const Outcome failed = run(store);
+            if (failed.succeeded()) {
+                QVERIFY(failAt > 4);
+                break;
+            }
+            const QString where
+                = QStringLiteral("%1 failing at step %2: %3").arg(op).arg(failAt).arg(failed.message.text);
+            QCOMPARE(bobReads(work.path()), bobRecords);
+            bool changed = false;
+            for (const DataFile file : kFiles)
+                changed = changed || readBytes(store.path(file)) != pristine.value(FileName(file));
+            QCOMPARE(failed.filesChanged, changed);
+            if (changed)
+                QVERIFY2(!failed.message.text.contains(QStringLiteral("Nothing was changed"))
+                        && failed.message.text.contains(QStringLiteral("again")),
+                    qPrintable(where));
+
+            store.setReplaceCheck({});
+            const Outcome again = run(store);
+            QVERIFY2(
+                again.succeeded(), qPrintable(where + QStringLiteral(" / again: ") + again.message.text));
+            QCOMPARE(bobReads(work.path()), bobRecords);
+            for (const DataFile file : kFiles)
+                QVERIFY2(
+                    readBytes(store.companionPath(file)) == readBytes(store.path(file)), qPrintable(where));
+        }
+    }
 };
 
 int main(int argc, char* argv[])
