@@ -225,7 +225,6 @@ private slots:
                 exports.filePath(QString::number(i) + ".exp")};
             results[i++] = operation(amy);
         }
-        qInfo("%s", qPrintable(results[0].left(700)));
         QCOMPARE(results[0], results[1]);
 
         for (const DataFile file : kFiles) {
@@ -273,7 +272,6 @@ private slots:
             Actor bob {*sessions[i], kBobPassword, QStringLiteral("BobWorkMail"), {}};
             results[i] = operation(bob);
         }
-        qInfo("%s", qPrintable(results[0].left(700)));
         QCOMPARE(results[0], results[1]);
 
         // The same records, read through each session; nothing passed over.
