@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(status, QProcess::NormalExit);
         QVERIFY(calls >= 4);
 
-        int killedMidway = 0;
+        int killedMidway = 0, keptCopies = 0;
         for (int killAt = 1; killAt <= calls + 1; ++killAt) {
             const bool afterLast = killAt == calls + 1;
             const QString where
@@ -197,6 +197,7 @@ private slots:
                     qPrintable(where));
             }
             const QStringList left = undoFiles(trial);
+            keptCopies += int(left.size());
             for (const QFileInfo& info : QDir(trial).entryInfoList(QDir::Files | QDir::Hidden)) {
                 const bool known = before.contains(info.fileName()) || left.contains(info.fileName())
                     || info.fileName().endsWith(QStringLiteral("_new.enc"));
@@ -267,7 +268,8 @@ private slots:
                 }
             }
         }
-        qInfo("%s: %d steps, %d runs stopped before their end", qPrintable(op), calls, killedMidway);
+        qInfo("%s: %d steps, %d runs stopped before their end, %d copies kept by a stopped change",
+            qPrintable(op), calls, killedMidway, keptCopies);
         QVERIFY(killedMidway >= calls);
     }
     // A file that cannot be put in place at any step: the command says it failed, and says that nothing
