@@ -32,6 +32,17 @@ Outcome storeFailed(const QString& title, const StoreResult& result)
     return failed;
 }
 
+// A failure after the change had begun: the store's words, without its "nothing was changed", and
+// what is left to do.
+Outcome partlyDone(const QString& title, const StoreResult& result, const QString& left)
+{
+    QString error = result.error;
+    error.remove(QObject::tr("Nothing was changed.")).remove(QLatin1String("Nothing was changed."));
+    Outcome failed = Outcome::refused(StoreFailure(title, error.trimmed() + QLatin1Char(' ') + left));
+    failed.filesChanged = true;
+    return failed;
+}
+
 bool ownedBy(const Record& record, const QString& owner)
 {
     return !OwnedFields(record.text, owner, 1).isEmpty();
@@ -74,14 +85,18 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
                 user->form = StoredUser::Protected;
                 user->line = std::move(*line);
                 user->password.clear();
+                user->passwords.clear();
             }
             return;
         }
         const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
-        if (!fields.isEmpty() && user->form == StoredUser::Missing) {
+        if (fields.isEmpty())
+            return;
+        if (user->form == StoredUser::Missing) {
             user->form = StoredUser::Standard;
             user->password = fields[1].toString();
         }
+        user->passwords << fields[1].toString();
     });
 }
 
@@ -93,7 +108,7 @@ bool PasswordOpens(const StoredUser& user, const QString& password, std::shared_
     case StoredUser::Missing:
         return false;
     case StoredUser::Standard:
-        return !password.isEmpty() && user.password == password;
+        return !password.isEmpty() && user.passwords.contains(password);
     case StoredUser::Protected:
         break;
     }
@@ -169,6 +184,7 @@ StoreResult FinishProtection(
     ProtectedUserLine marked = user.line;
     if (!marked.markValid(key))
         marked.setMark(key);
+    bool markWritten = false;
     StoreResult result = sealing.RewriteDataFiles({{DataFile::Accounts, sealOwn(DataFile::Accounts)},
                                                       {DataFile::Categories, sealOwn(DataFile::Categories)}},
         [&]() -> QString {
@@ -177,18 +193,31 @@ StoreResult FinishProtection(
             // The line with the unfinished mark goes first: until the records are all sealed, the
             // owner's records are read in either form.
             const StoreResult written = replaceUserLine(store, owner, marked.text());
+            markWritten = written.ok();
             return written.error;
         });
+    // Once a file has changed, a failure says which: the caller must not report that nothing changed.
+    const auto begun = [&](StoreResult failed) {
+        if (failed.changedFiles.isEmpty())
+            failed.changedFiles << store.path(DataFile::Users);
+        return failed;
+    };
     if (!result.ok()) {
         if (tooLong && !refusal.isEmpty())
             *tooLong = refusal;
-        return result;
+        return markWritten ? begun(result) : result;
     }
+    // The records' companions still hold the standard form. They are synced while the mark is there,
+    // so that a stop before the finished line leaves a change that the next sign-in or Protect
+    // finishes, companions included; once the line is finished nothing would sync them again.
+    if (StoreResult synced = store.SyncCompanions({DataFile::Accounts, DataFile::Categories}); !synced.ok())
+        return begun(synced);
     ProtectedUserLine finished = marked;
     finished.mark.clear();
     if (StoreResult written = replaceUserLine(store, owner, finished.text()); !written.ok())
-        return written;
-    return syncAll(store);
+        return begun(written);
+    StoreResult synced = store.SyncCompanions({DataFile::Users});
+    return synced.ok() ? synced : begun(synced);
 }
 
 Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std::shared_ptr<OpenVault>* vault)
@@ -251,8 +280,15 @@ Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std:
         user.line = std::move(*line);
     }
     QString tooLong;
-    if (const StoreResult done = FinishProtection(store, user, key, &tooLong); !done.ok())
-        return tooLong.isEmpty() ? storeFailed(title, done) : refuse(title, tooLong);
+    if (const StoreResult done = FinishProtection(store, user, key, &tooLong); !done.ok()) {
+        if (!tooLong.isEmpty())
+            return refuse(title, tooLong);
+        if (!done.changedFiles.isEmpty())
+            return partlyDone(title, done,
+                QObject::tr("Your vault is only partly protected; its records can still be read with your "
+                            "master password. Please choose Protect Vault again to finish."));
+        return storeFailed(title, done);
+    }
     if (vault)
         *vault = makeVault(request.userId, std::move(key), true, true);
     return Outcome::done({title,
@@ -283,7 +319,8 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
 
     // The mark first, so that a stop half-way leaves records of both forms readable; then the records,
     // then the standard line.
-    if (!user.line.markValid(opened->key)) {
+    const bool markWritten = !user.line.markValid(opened->key);
+    if (markWritten) {
         ProtectedUserLine marked = user.line;
         marked.setMark(opened->key);
         if (const StoreResult written = replaceUserLine(store, userId, marked.text()); !written.ok())
@@ -295,12 +332,21 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
     };
     StoreResult written
         = opening.RewriteDataFiles({{DataFile::Accounts, openOwn}, {DataFile::Categories, openOwn}});
-    if (written.ok())
-        written = replaceUserLine(store, userId, standardLine);
-    if (written.ok())
-        written = syncAll(store);
+    if (!written.ok()) {
+        return markWritten || !written.changedFiles.isEmpty() ? partlyDone(title, written,
+                   QObject::tr("Your vault is still protected. Please choose Remove Protection again."))
+                                                              : storeFailed(title, written);
+    }
+    written = replaceUserLine(store, userId, standardLine);
     if (!written.ok())
-        return storeFailed(title, written);
+        return partlyDone(title, written,
+            QObject::tr("Your records are back in the standard form, but your user line is not yet. Please "
+                        "choose Remove Protection again to finish."));
+    written = syncAll(store);
+    if (!written.ok())
+        return partlyDone(title, written,
+            QObject::tr("Your vault is back in the standard form, but a companion file still holds its "
+                        "earlier content."));
     return Outcome::done({title,
         QObject::tr("Your vault is back in the standard form: its records are kept with the program's fixed "
                     "key, as other users' records are."),

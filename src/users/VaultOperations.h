@@ -18,7 +18,8 @@ inline const QString Remove = QStringLiteral("Remove Protection");
 struct StoredUser
 {
     enum Form { Missing, Standard, Protected } form = Missing;
-    QString password; // of a standard line
+    QString password; // of the first standard line
+    QStringList passwords; // of every standard line of the id, in file order: any of them signs in
     ProtectedUserLine line; // of a protected line
 };
 
@@ -57,7 +58,8 @@ Outcome ProtectVault(
 Outcome RemoveProtection(const DataStore& store, const QString& userId, const QString& password);
 
 // The last steps of Protect Vault, for a vault whose line carries the unfinished mark: the records,
-// then the line without the mark, then the companions. Sign-in calls it too.
+// then the line without the mark, then the companions. Sign-in calls it too. A failure once a file has
+// changed lists it in changedFiles.
 StoreResult FinishProtection(
     const DataStore& store, const StoredUser& user, const SecretBytes& key, QString* tooLong = nullptr);
 

@@ -1,0 +1,440 @@
+// The protected record and the protected user line, byte for byte: lines made here with libsodium alone
+// must open in the program, and lines the program writes must open here the same way.
+#include "UserFixture.h"
+
+#include "cipher/RecordCipher.h"
+#include "store/ProtectedRecords.h"
+#include "users/UserOperations.h"
+#include "users/VaultOperations.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sodium.h>
+
+using namespace UserFixture;
+
+namespace {
+
+// Fixed key material, so that a failure can be reproduced byte for byte.
+QByteArray filled(int size, int first)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(first + i);
+    return bytes;
+}
+
+const QByteArray kVaultKey = filled(32, 0x00);
+const QByteArray kNonce = filled(24, 0x40);
+const QByteArray kSalt = filled(16, 0x70);
+
+const unsigned char* u(const QByteArray& bytes)
+{
+    return reinterpret_cast<const unsigned char*>(bytes.constData());
+}
+
+SecretBytes secret(const QByteArray& bytes)
+{
+    SecretBytes key(std::size_t(bytes.size()));
+    memcpy(key.data(), bytes.constData(), std::size_t(bytes.size()));
+    return key;
+}
+
+QByteArray seal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain, const QByteArray& ad)
+{
+    QByteArray out(plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, Qt::Uninitialized);
+    unsigned long long written = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out.data()), &written,
+        u(plain), quint64(plain.size()), u(ad), quint64(ad.size()), nullptr, u(nonce), u(key));
+    return nonce + out.first(qsizetype(written));
+}
+
+std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed, const QByteArray& ad)
+{
+    if (sealed.size() < 24 + 16)
+        return std::nullopt;
+    QByteArray plain(sealed.size() - 24 - 16, Qt::Uninitialized);
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plain.data()), &length,
+            nullptr, u(sealed) + 24, quint64(sealed.size() - 24), u(ad), quint64(ad.size()), u(sealed),
+            u(key))
+        != 0)
+        return std::nullopt;
+    return plain;
+}
+
+QByteArray wrappingKey(const QString& password, const QByteArray& salt, quint64 passes, quint64 memory)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    const QByteArray typed = password.toUtf8();
+    if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()), 32, typed.constData(),
+            quint64(typed.size()), u(salt), passes, std::size_t(memory), crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return {};
+    return key;
+}
+
+QByteArray mark(const QByteArray& vaultKey, const QString& id)
+{
+    QByteArray markKey(crypto_auth_KEYBYTES, Qt::Uninitialized);
+    crypto_kdf_derive_from_key(
+        reinterpret_cast<unsigned char*>(markKey.data()), crypto_auth_KEYBYTES, 1, "TvMark01", u(vaultKey));
+    const QByteArray message = QByteArrayLiteral("unfinished") + '\0' + id.toUtf8();
+    QByteArray tag(crypto_auth_BYTES, Qt::Uninitialized);
+    crypto_auth(
+        reinterpret_cast<unsigned char*>(tag.data()), u(message), quint64(message.size()), u(markKey));
+    return tag;
+}
+
+QByteArray windows1252(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        // The test texts hold Latin-1 letters and the euro sign only.
+        out += c == QChar(0x20AC) ? char(0x80) : char(c.unicode());
+    }
+    return out;
+}
+
+QByteArray ad(const char* file, const QString& owner)
+{
+    return QByteArray(file) + '\0' + owner.toUtf8();
+}
+
+// A protected record made by hand: owner, "~tvr1:", base64 of nonce || cipher text || tag.
+QString handRecord(const QString& record, const char* file, const QByteArray& nonce = kNonce)
+{
+    const qsizetype end = record.indexOf(u'~');
+    const QString owner = record.first(end);
+    return owner + QStringLiteral("~tvr1:")
+        + QString::fromLatin1(
+            seal(kVaultKey, nonce, windows1252(record.sliced(end + 1)), ad(file, owner)).toBase64());
+}
+
+// A protected user line made by hand with the minimum Argon2id cost.
+QString handUserLine(const QString& id, const QString& password, const QByteArray& markBytes = {})
+{
+    const quint64 passes = crypto_pwhash_argon2id_OPSLIMIT_MIN;
+    const quint64 memory = crypto_pwhash_argon2id_MEMLIMIT_MIN;
+    const QByteArray wrapped
+        = seal(wrappingKey(password, kSalt, passes, memory), kNonce, kVaultKey, id.toUtf8());
+    return id + QStringLiteral("~tvu1:%1:%2:").arg(passes).arg(memory) + QString::fromLatin1(kSalt.toBase64())
+        + u':' + QString::fromLatin1(wrapped.toBase64()) + u':' + QString::fromLatin1(markBytes.toBase64());
+}
+
+// The record text under a file's outer hex form, line by line.
+QStringList decrypted(const QString& path)
+{
+    QStringList texts;
+    for (const QByteArray& line : readBytes(path).split('\n')) {
+        const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
+        if (!trimmed.isEmpty())
+            texts << DecryptText(trimmed);
+    }
+    return texts;
+}
+
+const QString kOwner = QStringLiteral("Zoë");
+const QString kPassword = QStringLiteral("Grüße €uro"); // its UTF-8 bytes differ from its Windows-1252 ones
+
+} // namespace
+
+class VaultFormatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(sodium_init() >= 0); }
+
+    void handMadeRecordOpens_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("file");
+        QTest::newRow("account") << QStringLiteral("Zoë~Bank~Card €~4~zo~p€ss~1/1/2024~1/1/2025~1/1/2024~~~")
+                                 << int(DataFile::Accounts);
+        QTest::newRow("category") << QStringLiteral("Zoë~Café~") << int(DataFile::Categories);
+        QTest::newRow("short record") << QStringLiteral("Zoë~x") << int(DataFile::Accounts);
+        QTest::newRow("empty fields") << QStringLiteral("Zoë~~~~~~~~~~~") << int(DataFile::Accounts);
+    }
+
+    void handMadeRecordOpens()
+    {
+        QFETCH(QString, record);
+        QFETCH(int, file);
+        const DataFile which = DataFile(file);
+        const char* name = which == DataFile::Accounts ? "secured_db.enc" : "categories.enc";
+        const QString line = handRecord(record, name);
+        QVERIFY(IsProtectedText(line));
+        QCOMPARE(OpenRecord(secret(kVaultKey), which, line), std::optional<QString>(record));
+
+        // Bound to its file, its owner and its key.
+        const DataFile other = which == DataFile::Accounts ? DataFile::Categories : DataFile::Accounts;
+        QCOMPARE(OpenRecord(secret(kVaultKey), other, line), std::nullopt);
+        QCOMPARE(OpenRecord(secret(kVaultKey), which, QStringLiteral("Zoe") + line.sliced(kOwner.size())),
+            std::nullopt);
+        QCOMPARE(OpenRecord(secret(filled(32, 1)), which, line), std::nullopt);
+
+        // And the program's own seal opens by hand.
+        const QString sealed = SealRecord(secret(kVaultKey), which, record);
+        QVERIFY(sealed.startsWith(kOwner + QStringLiteral("~tvr1:")));
+        QCOMPARE(sealed.count(u'~'), 1);
+        QCOMPARE(sealed.size(), SealedLength(record));
+        const QByteArray payload = QByteArray::fromBase64(sealed.sliced(kOwner.size() + 6).toLatin1());
+        QCOMPARE(payload.size(), windows1252(record.sliced(kOwner.size() + 1)).size() + 24 + 16);
+        QCOMPARE(open(kVaultKey, payload, ad(name, kOwner)),
+            std::optional<QByteArray>(windows1252(record.sliced(kOwner.size() + 1))));
+        QVERIFY(SealRecord(secret(kVaultKey), which, record) != sealed); // a fresh nonce each time
+    }
+
+    // Records that must not open, whatever their damage; none may crash the reader.
+    void recordRefusals_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QString good = handRecord(QStringLiteral("Zoë~Banks~"), "categories.enc"); // padded: 46 bytes
+        const qsizetype payload = kOwner.size() + 6;
+        QString flipped = good;
+        flipped[payload + 30] = flipped[payload + 30] == u'A' ? u'B' : u'A';
+        QTest::newRow("flipped base64 character") << flipped;
+        QTest::newRow("cut short by four") << good.chopped(4);
+        QTest::newRow("cut inside the nonce") << good.first(payload + 8);
+        QTest::newRow("padding dropped") << QString(good).remove(u'=');
+        QTest::newRow("space inside") << QString(good).insert(payload + 4, u' ');
+        QTest::newRow("second tilde") << good + u'~';
+        QTest::newRow("no tag") << good.first(kOwner.size() + 1) + good.sliced(payload);
+        QTest::newRow("user tag") << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvu1:"));
+        QTest::newRow("next version")
+            << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvr2:"));
+        QTest::newRow("empty payload") << kOwner + QStringLiteral("~tvr1:");
+        QTest::newRow("only owner") << kOwner + u'~';
+        QTest::newRow("no owner") << good.sliced(kOwner.size());
+        QTest::newRow("tag only, as short as can be")
+            << kOwner + QStringLiteral("~tvr1:") + QString::fromLatin1(QByteArray(39, 'x').toBase64());
+        QTest::newRow("nonce and tag, nothing sealed")
+            << handRecord(QStringLiteral("Zoë~"), "categories.enc");
+    }
+
+    void recordRefusals()
+    {
+        QFETCH(QString, line);
+        const std::optional<QString> opened = OpenRecord(secret(kVaultKey), DataFile::Categories, line);
+        // Only a record sealed as it was, here the empty one, may open.
+        if (opened)
+            QCOMPARE(*opened, QStringLiteral("Zoë~"));
+        QCOMPARE(ProtectedUserLine::parse(line).has_value(), false);
+    }
+
+    void handMadeUserLineSignsIn_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("finished") << false;
+        QTest::newRow("unfinished mark") << true;
+    }
+
+    // A user line and records written by hand open through the program's sign-in, and a valid mark
+    // makes the sign-in finish the protection: the standard record gets sealed and the mark goes.
+    void handMadeUserLineSignsIn()
+    {
+        QFETCH(bool, marked);
+        QTemporaryDir dir;
+        DataStore store(dir.path());
+        store.setKdfParams(MinimumKdfParams());
+        const QString userLine
+            = handUserLine(kOwner, kPassword, marked ? mark(kVaultKey, kOwner) : QByteArray());
+
+        const std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(userLine);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->id, kOwner);
+        QCOMPARE(parsed->params, MinimumKdfParams());
+        QCOMPARE(parsed->salt, kSalt);
+        QCOMPARE(parsed->text(), userLine);
+        QVERIFY(parsed->unwrap(kPassword) == secret(kVaultKey));
+        QVERIFY(parsed->unwrap(kPassword.chopped(1)).isNull());
+        QCOMPARE(parsed->markValid(secret(kVaultKey)), marked);
+
+        const QString account = QStringLiteral("Zoë~Bank~Card~4~zo~w~1/1/2024~1/1/2025~1/1/2024~~~");
+        const QString standard = QStringLiteral("Zoë~Bank~Half way~5~zo~v~1/1/2024~1/1/2025~1/1/2024~~~");
+        QVERIFY(writeBytes(store.path(DataFile::Users), lines({QStringLiteral("amy~a~"), userLine})));
+        QVERIFY(writeBytes(store.path(DataFile::Categories),
+            lines({handRecord(QStringLiteral("Zoë~Bank~"), "categories.enc")})));
+        QVERIFY(writeBytes(store.path(DataFile::Accounts),
+            lines({handRecord(account, "secured_db.enc"), standard, QStringLiteral("amy~Bank~A~~~~~~~~~")})));
+
+        std::shared_ptr<OpenVault> vault;
+        QVERIFY(!SignIn(store, kOwner, kPassword.chopped(1), &vault).succeeded());
+        const Outcome in = SignIn(store, kOwner, kPassword, &vault);
+        QVERIFY2(in.succeeded(), qPrintable(in.message.text));
+        QVERIFY(vault && vault->key == secret(kVaultKey) && vault->finished);
+
+        QStringList seen;
+        const StoreResult read
+            = StoreWithVault(store, vault).ReadRecords(DataFile::Accounts, [&](const Record& r) {
+                  seen << r.text;
+              });
+        if (marked) {
+            // Taken in and sealed with the same key; the line now has no mark.
+            QCOMPARE(seen, QStringList({account, standard, QStringLiteral("amy~Bank~A~~~~~~~~~")}));
+            QCOMPARE(read.unopened, 0);
+            const QStringList texts = decrypted(store.path(DataFile::Accounts));
+            QVERIFY(texts[1].startsWith(kOwner + QStringLiteral("~tvr1:")));
+            QCOMPARE(open(kVaultKey, QByteArray::fromBase64(texts[1].sliced(kOwner.size() + 6).toLatin1()),
+                         ad("secured_db.enc", kOwner)),
+                std::optional<QByteArray>(windows1252(standard.sliced(kOwner.size() + 1))));
+            QVERIFY(decrypted(store.path(DataFile::Users)).value(1).endsWith(u':'));
+        } else {
+            // A finished vault does not take a standard record as its own.
+            QCOMPARE(seen, QStringList({account, kOwner + u'~', QStringLiteral("amy~Bank~A~~~~~~~~~")}));
+            QCOMPARE(read.unopened, 1);
+        }
+    }
+
+    // What the program writes opens by hand: the user line with Argon2id and the wrap, each record
+    // with the vault key and its file and owner; and every line is the fixed-key hex line of its text.
+    void programLinesOpenByHand()
+    {
+        QTemporaryDir dir;
+        DataStore store(dir.path());
+        store.setKdfParams(MinimumKdfParams());
+        QVERIFY(RegisterUser(store, kOwner, kPassword, kPassword, true).succeeded());
+        std::shared_ptr<OpenVault> vault;
+        QVERIFY(SignIn(store, kOwner, kPassword, &vault).succeeded());
+        const QString account
+            = QStringLiteral("Zoë~Office~Mail €~1~zo~x~1/1/2024~1/1/2025~1/1/2024~http://z~n~");
+        QVERIFY(StoreWithVault(store, vault).AppendRecord(DataFile::Accounts, account).ok());
+
+        const QStringList users = decrypted(store.path(DataFile::Users));
+        QCOMPARE(users.size(), 1);
+        QVERIFY(users[0].startsWith(kOwner + QStringLiteral("~tvu1:")));
+        const QStringList parts = users[0].sliced(kOwner.size() + 6).split(u':');
+        QCOMPARE(parts.size(), 5);
+        QCOMPARE(parts[0], QString::number(crypto_pwhash_argon2id_OPSLIMIT_MIN));
+        QCOMPARE(parts[1], QString::number(crypto_pwhash_argon2id_MEMLIMIT_MIN));
+        QCOMPARE(parts[4], QString()); // finished: no mark
+        const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+        QCOMPARE(salt.size(), 16);
+        const QByteArray wrapped = QByteArray::fromBase64(parts[3].toLatin1());
+        QCOMPARE(wrapped.size(), 72);
+        const std::optional<QByteArray> key
+            = open(wrappingKey(kPassword, salt, parts[0].toULongLong(), parts[1].toULongLong()), wrapped,
+                kOwner.toUtf8());
+        QVERIFY(key);
+        QVERIFY(secret(*key) == vault->key);
+
+        QStringList categories;
+        for (const QString& text : decrypted(store.path(DataFile::Categories))) {
+            QVERIFY2(text.startsWith(kOwner + QStringLiteral("~tvr1:")) && text.count(u'~') == 1,
+                qPrintable(text));
+            const auto plain = open(*key, QByteArray::fromBase64(text.sliced(kOwner.size() + 6).toLatin1()),
+                ad("categories.enc", kOwner));
+            QVERIFY(plain);
+            categories << kOwner + u'~' + QString::fromLatin1(*plain);
+        }
+        QStringList expected;
+        for (const QString& name : DefaultCategories())
+            expected << JoinFields({kOwner, name});
+        QCOMPARE(categories, expected);
+
+        const QStringList accounts = decrypted(store.path(DataFile::Accounts));
+        QCOMPARE(accounts.size(), 1);
+        QCOMPARE(open(*key, QByteArray::fromBase64(accounts[0].sliced(kOwner.size() + 6).toLatin1()),
+                     ad("secured_db.enc", kOwner)),
+            std::optional<QByteArray>(windows1252(account.sliced(kOwner.size() + 1))));
+        // Not under the category file's associated data.
+        QVERIFY(!open(*key, QByteArray::fromBase64(accounts[0].sliced(kOwner.size() + 6).toLatin1()),
+            ad("categories.enc", kOwner)));
+
+        // The mark the program sets is the one described.
+        ProtectedUserLine line = *ProtectedUserLine::parse(users[0]);
+        line.setMark(vault->key);
+        QCOMPARE(line.mark, mark(*key, kOwner));
+    }
+
+    // Lines whose cost or sizes are out of bounds are refused before any key derivation is run, and a
+    // password never matches a protected line as if it were standard.
+    void userLineRefusals_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("parses");
+        const QString good = handUserLine(kOwner, kPassword);
+        const QString min = QStringLiteral("tvu1:%1:%2:")
+                                .arg(crypto_pwhash_argon2id_OPSLIMIT_MIN)
+                                .arg(crypto_pwhash_argon2id_MEMLIMIT_MIN);
+        const auto with = [&](const QString& cost) { return QString(good).replace(min, cost); };
+        QTest::newRow("as made") << good << true;
+        QTest::newRow("65 passes") << with(QStringLiteral("tvu1:65:8192:")) << true;
+        QTest::newRow("0 passes") << with(QStringLiteral("tvu1:0:8192:")) << true;
+        QTest::newRow("memory 256 MiB + 1") << with(QStringLiteral("tvu1:1:268435457:")) << true;
+        QTest::newRow("memory 8191") << with(QStringLiteral("tvu1:1:8191:")) << true;
+        QTest::newRow("memory of 19 digits") << with(QStringLiteral("tvu1:1:9999999999999999999:")) << true;
+        QTest::newRow("memory 20 digits") << with(QStringLiteral("tvu1:1:99999999999999999999:")) << false;
+        QTest::newRow("leading zero") << with(QStringLiteral("tvu1:01:8192:")) << false;
+        QTest::newRow("sign") << with(QStringLiteral("tvu1:+1:8192:")) << false;
+        QTest::newRow("salt of 15") << QString(good).replace(
+            QString::fromLatin1(kSalt.toBase64()), QString::fromLatin1(kSalt.first(15).toBase64()))
+                                    << false;
+        QTest::newRow("mark of 31") << good + QString::fromLatin1(QByteArray(31, 'm').toBase64()) << false;
+        QTest::newRow("four parts") << good.chopped(1) << false;
+        QTest::newRow("six parts") << good + u':' << false;
+        QTest::newRow("standard") << kOwner + u'~' + kPassword + u'~' << false;
+    }
+
+    void userLineRefusals()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, parses);
+        const std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(line);
+        QCOMPARE(parsed.has_value(), parses);
+        const bool asMade = QByteArrayView(QTest::currentDataTag()) == "as made";
+        if (parsed)
+            QCOMPARE(parsed->unwrap(kPassword).isNull(), !asMade);
+
+        QTemporaryDir dir;
+        const DataStore store(dir.path());
+        QVERIFY(writeBytes(store.path(DataFile::Users), lines({line})));
+        if (parsed) {
+            QCOMPARE(SignIn(store, kOwner, kPassword).succeeded(), asMade);
+            // The whole payload typed as a password matches nothing.
+            QVERIFY(!SignIn(store, kOwner, line.sliced(kOwner.size() + 1)).succeeded());
+        }
+    }
+
+    // A wrong password gets today's messages, and changes nothing.
+    void wrongPassword()
+    {
+        QTemporaryDir dir;
+        DataStore store(dir.path());
+        store.setKdfParams(MinimumKdfParams());
+        QVERIFY(RegisterUser(store, QStringLiteral("amy"), QStringLiteral("pw"), QStringLiteral("pw"))
+                    .succeeded());
+        QVERIFY(RegisterUser(store, kOwner, kPassword, kPassword, true).succeeded());
+        const auto before = snapshot(dir.path());
+        const QString wrong = QStringLiteral("Grüße €ur");
+
+        const Outcome standard = SignIn(store, QStringLiteral("amy"), QStringLiteral("px"));
+        const Outcome in = SignIn(store, kOwner, wrong);
+        QVERIFY(!in.succeeded());
+        QCOMPARE(in.message.title, standard.message.title);
+        QCOMPARE(in.message.text, standard.message.text);
+        QCOMPARE(in.focus, standard.focus);
+
+        const Outcome del = CheckDeleteUser(store, kOwner, wrong, wrong);
+        QCOMPARE(del.message.text,
+            CheckDeleteUser(store, QStringLiteral("amy"), QStringLiteral("px"), QStringLiteral("px"))
+                .message.text);
+        QVERIFY(!del.succeeded());
+        const Outcome change = ChangePassword(store, kOwner, wrong, QStringLiteral("n"), QStringLiteral("n"));
+        QVERIFY(!change.succeeded());
+        QCOMPARE(change.message.text,
+            ChangePassword(
+                store, QStringLiteral("amy"), QStringLiteral("px"), QStringLiteral("n"), QStringLiteral("n"))
+                .message.text);
+        QVERIFY(!ProtectVault(store, {kOwner, wrong, {}, {}}, nullptr).succeeded());
+        QVERIFY(!RemoveProtection(store, kOwner, wrong).succeeded());
+        // Another user's right password does not open this vault.
+        QVERIFY(!SignIn(store, kOwner, QStringLiteral("pw")).succeeded());
+        QCOMPARE(snapshot(dir.path()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(VaultFormatTest)
+#include "tst_vaultformat.moc"
