@@ -109,11 +109,25 @@ Outcome SignIn(
         return refuse(UserTitles::Login, kLoginInvalid, kUserIdBox);
     // A protection that a stop left half-done is finished with the key the vault already has. Should
     // that fail, the records stay readable in either form and the next sign-in tries again.
-    if (opened && !opened->finished && FinishProtection(store, user, opened->key).ok())
+    Message notice;
+    if (opened && !opened->finished && FinishProtection(store, user, opened->key).ok()) {
         opened->finished = true;
+        // The stop may have left a kept copy of a file from before the change, which can hold the
+        // records in the standard form; only the user can judge what to keep of it.
+        if (const QString kept = KeptCopyInDataFolder(store); !kept.isEmpty()) {
+            notice = {UserTitles::Login,
+                QObject::tr(
+                    "The protection of your vault, stopped half-way earlier, is now finished. The data "
+                    "folder still holds %1, a copy of a data file from before a change that was "
+                    "stopped. It may hold your records in the standard form: please keep what you need "
+                    "from it and remove it.")
+                    .arg(kept),
+                MessageIcon::Warning};
+        }
+    }
     if (vault)
         *vault = std::move(opened);
-    return Outcome::done();
+    return Outcome::done(notice);
 }
 
 Outcome ListUsers(const DataStore& store)

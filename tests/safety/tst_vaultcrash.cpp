@@ -213,7 +213,12 @@ private slots:
                                           .arg(afterLast ? "+" : "")
                                           .arg(signIn ? "sign-in" : "repeated");
                 if (signIn) {
-                    QVERIFY2(SignIn(DataStore(dir), kBob, kBobPassword).succeeded(), qPrintable(where));
+                    const Outcome in = SignIn(DataStore(dir), kBob, kBobPassword);
+                    QVERIFY2(in.succeeded(), qPrintable(where));
+                    // A sign-in that finishes the change tells of a copy the stop left behind.
+                    if (!in.message.isEmpty())
+                        QVERIFY2(
+                            !left.isEmpty() && in.message.text.contains(left.first()), qPrintable(where));
                     for (const QString& name : left)
                         QFile::remove(dir + u'/' + name); // as the person would once told
                 } else {
