@@ -518,9 +518,9 @@ void frmMain::changeVault(std::shared_ptr<OpenVault> vault, const QString& passw
 void frmMain::showVaultItems()
 {
     const OpenVault* vault = m_session.store().vault();
-    const bool protectedVault = vault && vault->finished;
-    m_protectItem->setVisible(!protectedVault);
-    m_removeProtectionItem->setVisible(protectedVault);
+    // A change of form that stopped half-way can be finished either way: both commands show.
+    m_protectItem->setVisible(!vault || !vault->finished);
+    m_removeProtectionItem->setVisible(vault != nullptr);
 }
 
 void frmMain::addCategory()

@@ -144,8 +144,10 @@ QString vaultItemShown(QWidget* main)
     QAction* remove = item(main, "mnuSystemRemoveProtection");
     if (!protect || !remove)
         return QStringLiteral("missing");
-    if (protect->isVisible() == remove->isVisible())
-        return QStringLiteral("both or neither");
+    if (protect->isVisible() && remove->isVisible())
+        return QStringLiteral("both");
+    if (!protect->isVisible() && !remove->isVisible())
+        return QStringLiteral("neither");
     return protect->isVisible() ? QStringLiteral("protect") : QStringLiteral("remove");
 }
 
@@ -260,7 +262,7 @@ void tst_VaultScreens::menuFollowsTheVault_data()
     QTest::newRow("standard") << "none"
                               << "protect";
     QTest::newRow("protection unfinished") << "unfinished"
-                                           << "protect";
+                                           << "both";
     QTest::newRow("protected") << "finished"
                                << "remove";
 }
