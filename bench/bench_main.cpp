@@ -1129,6 +1129,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     Vault vault;
+    // TORVANEL_BENCH_KEEP leaves the vaults behind, for a look at the files.
+    vault.dir.setAutoRemove(!qEnvironmentVariableIsSet("TORVANEL_BENCH_KEEP"));
     std::fprintf(stderr, "Making a vault of %d users and %d accounts in %s ...\n", kUsers, kAccounts,
         qPrintable(vault.dir.path()));
     vault.make();

@@ -199,8 +199,8 @@ void forEachLine(QByteArrayView bytes, Fn&& fn)
 // one field, a standard one (once protection is finished) only its owner, so that no reader takes it
 // as a record and every rewrite keeps it.
 //
-// Opening is most of a protected read's work, so a run of lines is opened at once, split over the
-// machine's cores, and then visited in file order.
+// Opening is most of a protected read's work, so a run of lines is deciphered and opened at once,
+// split over the machine's cores, and then visited in file order.
 class VaultView
 {
 public:
@@ -214,10 +214,11 @@ public:
 
     Record view(QByteArrayView line, const QString& text) { return {line, text}; }
 
-    // Deciphers every line of the run to its text and opens the owner's protected lines.
-    void openRun(const LineBatchDecipher& batch)
+    // Deciphers every line of the run to its text and opens the owner's protected lines; bytes is the
+    // size of the run.
+    void openRun(const std::vector<QByteArrayView>& lines, qsizetype bytes)
     {
-        const qsizetype count = batch.size();
+        const qsizetype count = qsizetype(lines.size());
         if (qsizetype(m_texts.size()) < count) {
             // Grown only: every string keeps its storage for the next run.
             m_texts.resize(count);
@@ -227,15 +228,22 @@ public:
         const int workers = count < kLinesPerWorker
             ? 1
             : int(std::min<qsizetype>({qsizetype(cores()), count / kLinesPerWorker, 8}));
-        while (qsizetype(m_openers.size()) < workers)
+        while (qsizetype(m_openers.size()) < workers) {
             m_openers.push_back(std::make_unique<RecordOpener>(m_vault->key, m_file, m_vault->owner));
+            m_batches.push_back(std::make_unique<LineBatchDecipher>());
+        }
         const auto open = [&](int worker) {
             const qsizetype from = count * worker / workers;
             const qsizetype to = count * (worker + 1) / workers;
             RecordOpener& opener = *m_openers[worker];
+            LineBatchDecipher& batch = *m_batches[worker];
+            batch.clear(bytes / workers);
+            for (qsizetype i = from; i < to; ++i)
+                batch.add(lines[i]);
+            batch.run();
             for (qsizetype i = from; i < to; ++i) {
                 QString& text = m_texts[i];
-                batch.textOf(i, &text);
+                batch.textOf(i - from, &text);
                 if (!ownedLine(text))
                     m_seen[i] = Seen::Other;
                 else if (!IsProtectedText(text))
@@ -298,7 +306,8 @@ private:
     std::vector<QString> m_texts;
     std::vector<QString> m_openedTexts;
     std::vector<Seen> m_seen;
-    std::vector<std::unique_ptr<RecordOpener>> m_openers;
+    std::vector<std::unique_ptr<RecordOpener>> m_openers; // one per thread
+    std::vector<std::unique_ptr<LineBatchDecipher>> m_batches; // one per thread
     QString m_opened;
     int m_unopened = 0;
 };
@@ -354,17 +363,18 @@ public:
             const QByteArrayView chunk(buffer.constData(), usable);
             onChunk(chunk);
             lines.clear();
-            batch.clear(usable);
-            forEachLine(chunk, [&](QByteArrayView line) {
-                lines.push_back(line);
-                batch.add(line);
-            });
-            batch.run();
             if (vault.opens()) {
-                vault.openRun(batch);
+                forEachLine(chunk, [&](QByteArrayView line) { lines.push_back(line); });
+                vault.openRun(lines, usable);
                 for (size_t i = 0; i < lines.size(); ++i)
                     onRecord(vault.viewAt(qsizetype(i), lines[i]));
             } else {
+                batch.clear(usable);
+                forEachLine(chunk, [&](QByteArrayView line) {
+                    lines.push_back(line);
+                    batch.add(line);
+                });
+                batch.run();
                 for (size_t i = 0; i < lines.size(); ++i) {
                     batch.textOf(qsizetype(i), &text);
                     onRecord(vault.view(lines[i], text));

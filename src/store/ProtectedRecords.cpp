@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <array>
+
 namespace {
 
 constexpr char kMarkContext[] = "TvMark01"; // crypto_kdf context: eight bytes
@@ -129,20 +131,20 @@ std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QS
 
 namespace {
 
-// The value of a base64 digit, or -1.
+// The value of each base64 digit; -1 for any other character below 128.
+constexpr std::array<signed char, 128> kBase64Digits = [] {
+    std::array<signed char, 128> digits {};
+    for (signed char& d : digits)
+        d = -1;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        digits[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return digits;
+}();
+
 int base64Digit(char16_t c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    return c < 128 ? kBase64Digits[c] : -1;
 }
 
 // Strict standard base64 with padding into *bytes: exactly the texts that encoding some byte string
