@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -214,9 +215,9 @@ public:
 
     Record view(QByteArrayView line, const QString& text) { return {line, text}; }
 
-    // Deciphers every line of the run to its text and opens the owner's protected lines; bytes is the
-    // size of the run.
-    void openRun(const std::vector<QByteArrayView>& lines, qsizetype bytes)
+    // Deciphers every line of the run to its text and opens the owner's protected lines. The threads
+    // take the lines a block at a time, so that a thread the system starts late holds nobody up.
+    void openRun(const std::vector<QByteArrayView>& lines)
     {
         const qsizetype count = qsizetype(lines.size());
         if (qsizetype(m_texts.size()) < count) {
@@ -225,31 +226,33 @@ public:
             m_openedTexts.resize(count);
             m_seen.resize(count);
         }
-        const int workers = count < kLinesPerWorker
-            ? 1
-            : int(std::min<qsizetype>({qsizetype(cores()), count / kLinesPerWorker, 8}));
-        while (qsizetype(m_openers.size()) < workers) {
+        const qsizetype blocks = (count + kBlockLines - 1) / kBlockLines;
+        const int workers = int(std::min<qsizetype>({qsizetype(cores()), blocks, 8}));
+        while (qsizetype(m_openers.size()) < std::max(workers, 1)) {
             m_openers.push_back(std::make_unique<RecordOpener>(m_vault->key, m_file, m_vault->owner));
             m_batches.push_back(std::make_unique<LineBatchDecipher>());
         }
+        std::atomic<qsizetype> next {0};
         const auto open = [&](int worker) {
-            const qsizetype from = count * worker / workers;
-            const qsizetype to = count * (worker + 1) / workers;
             RecordOpener& opener = *m_openers[worker];
             LineBatchDecipher& batch = *m_batches[worker];
-            batch.clear(bytes / workers);
-            for (qsizetype i = from; i < to; ++i)
-                batch.add(lines[i]);
-            batch.run();
-            for (qsizetype i = from; i < to; ++i) {
-                QString& text = m_texts[i];
-                batch.textOf(i - from, &text);
-                if (!ownedLine(text))
-                    m_seen[i] = Seen::Other;
-                else if (!IsProtectedText(text))
-                    m_seen[i] = Seen::Standard;
-                else
-                    m_seen[i] = opener.open(text, &m_openedTexts[i]) ? Seen::Opened : Seen::Unopened;
+            for (qsizetype block = next++; block < blocks; block = next++) {
+                const qsizetype from = block * kBlockLines;
+                const qsizetype to = std::min(count, from + kBlockLines);
+                batch.clear();
+                for (qsizetype i = from; i < to; ++i)
+                    batch.add(lines[i]);
+                batch.run();
+                for (qsizetype i = from; i < to; ++i) {
+                    QString& text = m_texts[i];
+                    batch.textOf(i - from, &text);
+                    if (!ownedLine(text))
+                        m_seen[i] = Seen::Other;
+                    else if (!IsProtectedText(text))
+                        m_seen[i] = Seen::Standard;
+                    else
+                        m_seen[i] = opener.open(text, &m_openedTexts[i]) ? Seen::Opened : Seen::Unopened;
+                }
             }
         };
         std::vector<std::thread> threads;
@@ -286,8 +289,8 @@ public:
 
 private:
     enum class Seen : unsigned char { Other, Opened, Unopened, Standard };
-    // Fewer lines than this are not worth a thread.
-    static constexpr qsizetype kLinesPerWorker = 64;
+    // Lines a thread takes at a time: enough to be worth one cipher call, few enough to share out well.
+    static constexpr qsizetype kBlockLines = 64;
 
     static unsigned cores()
     {
@@ -365,7 +368,7 @@ public:
             lines.clear();
             if (vault.opens()) {
                 forEachLine(chunk, [&](QByteArrayView line) { lines.push_back(line); });
-                vault.openRun(lines, usable);
+                vault.openRun(lines);
                 for (size_t i = 0; i < lines.size(); ++i)
                     onRecord(vault.viewAt(qsizetype(i), lines[i]));
             } else {
