@@ -256,8 +256,12 @@ public:
             }
         };
         std::vector<std::thread> threads;
-        for (int worker = 1; worker < workers; ++worker)
-            threads.emplace_back(open, worker);
+        try {
+            for (int worker = 1; worker < workers; ++worker)
+                threads.emplace_back(open, worker);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones running, and this one, take every block.
+        }
         open(0);
         for (std::thread& thread : threads)
             thread.join();
