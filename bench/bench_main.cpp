@@ -16,6 +16,7 @@
 #include "common/PrintWindowImage.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "editing/AccountCommands.h"
 #include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/PasswordGenerator.h"
@@ -26,8 +27,10 @@
 #include "reports/ReportOperations.h"
 #include "reports/frmPasswordHealth.h"
 #include "store/DataStore.h"
+#include "store/ProtectedRecords.h"
 #include "store/Records.h"
 #include "users/UserOperations.h"
+#include "users/VaultOperations.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -84,21 +87,23 @@ QString accountRecord(const QString& owner, const QString& category, int n)
         n % 10 == 0 ? QStringLiteral("Security question: first school") : QString()});
 }
 
-// The vault in its first state (pristine/) and the one the benchmarks use and change (vault/).
+// The vault in its first state (pristine/) and the one the benchmarks use and change (vault/); beside
+// them the same vault with the user's vault protected (protected-pristine/, protected/): their user
+// line wrapped under the default key derivation, their categories and accounts sealed.
 struct Vault
 {
     QTemporaryDir dir;
     QString pristine = dir.filePath(QStringLiteral("pristine"));
     QString live = dir.filePath(QStringLiteral("vault"));
+    QString protectedPristine = dir.filePath(QStringLiteral("protected-pristine"));
+    QString protectedLive = dir.filePath(QStringLiteral("protected"));
     QString exportFile = dir.filePath(QStringLiteral("alice.exp"));
     QString csvFile = dir.filePath(QStringLiteral("passwords.csv"));
     QStringList categories = DefaultCategories();
+    SecretBytes vaultKey = SecretBytes::random(kVaultKeyBytes);
 
     void make()
     {
-        QDir().mkpath(pristine);
-        QDir().mkpath(live);
-        DataStore store(pristine);
         QStringList users, categoryLines, accounts;
         for (int u = 0; u < kUsers; ++u) {
             // The signed-in user sits in the middle of the user file.
@@ -121,11 +126,20 @@ struct Vault
                 ++others;
             }
         }
-        const StoreResult written = store.AppendRecords({{DataFile::Users, users},
-            {DataFile::Categories, categoryLines}, {DataFile::Accounts, accounts}});
-        if (!written.ok())
-            qFatal("could not write the vault: %s", qPrintable(written.error));
+        write(DataStore(pristine), users, categoryLines, accounts);
+
+        // The protected vault: one key derivation for the user line, and every record sealed with the
+        // vault key directly (the store seals the owner's records as it appends them).
+        const std::optional<ProtectedUserLine> line
+            = ProtectedUserLine::wrap(kUser, vaultKey, kPassword, DefaultKdfParams());
+        if (!line)
+            qFatal("could not wrap the vault key");
+        users[kUsers / 2] = line->text();
+        DataStore sealing(protectedPristine);
+        sealing.setVault(openVault());
+        write(sealing, users, categoryLines, accounts);
         restore();
+        restoreProtected();
 
         // The user's own export, for the import benchmark.
         Session session(live);
@@ -142,6 +156,25 @@ struct Vault
         if (!QFile::exists(exportFile))
             qFatal("could not write the export file");
         makeCsv();
+    }
+
+    static void write(const DataStore& store, const QStringList& users, const QStringList& categoryLines,
+        const QStringList& accounts)
+    {
+        QDir().mkpath(store.directory());
+        const StoreResult written = store.AppendRecords({{DataFile::Users, users},
+            {DataFile::Categories, categoryLines}, {DataFile::Accounts, accounts}});
+        if (!written.ok())
+            qFatal("could not write the vault: %s", qPrintable(written.error));
+    }
+
+    // The opened vault as a sign-in with the master password gives it, without its key derivation.
+    std::shared_ptr<OpenVault> openVault() const
+    {
+        auto vault = std::make_shared<OpenVault>();
+        vault->owner = kUser;
+        vault->key = vaultKey.copy();
+        return vault;
     }
 
     // A browser's export of 100,000 logins, 20 to a site, none of them in the vault yet, for the CSV
@@ -162,13 +195,17 @@ struct Vault
     }
 
     // Puts the vault back as it was made; companions go, as after a fresh start.
-    void restore() const
+    void restore() const { copyVault(pristine, live); }
+    void restoreProtected() const { copyVault(protectedPristine, protectedLive); }
+
+    static void copyVault(const QString& from, const QString& to)
     {
+        QDir().mkpath(to);
         for (DataFile f : kFiles) {
-            const DataStore target(live);
+            const DataStore target(to);
             QFile::remove(target.path(f));
             QFile::remove(target.companionPath(f));
-            if (!QFile::copy(DataStore(pristine).path(f), target.path(f)))
+            if (!QFile::copy(DataStore(from).path(f), target.path(f)))
                 qFatal("could not restore the vault");
         }
     }
@@ -178,6 +215,15 @@ struct Vault
         session.setSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
         session.setToday(kToday);
         session.SignedInUser = {kUser, kPassword};
+    }
+
+    // A session on the protected vault, signed in as the sign-in screen does it (the key derivation
+    // left out: it is timed where it belongs).
+    void signInProtected(Session& session) const
+    {
+        session.setSettingsFile(dir.filePath(QStringLiteral("settings.ini")));
+        session.setToday(kToday);
+        session.signIn(kUser, kPassword, openVault());
     }
 };
 
@@ -248,23 +294,70 @@ void BM_SignInAndMainWindowShown(benchmark::State& state)
     }
 }
 
-// One window for the benchmarks that act in it.
+// The key derivation alone, with the default cost: what every sign-in to a protected vault spends
+// before it reads a record.
+void BM_KeyDerivation(benchmark::State& state)
+{
+    const QByteArray password = kPassword.toUtf8();
+    const QByteArray salt = RandomBytes(kSaltBytes);
+    for (auto _ : state)
+        check(!DeriveWrappingKey(password, salt, DefaultKdfParams()).isNull(), state, "no key derived");
+}
+
+// Sign-in to the protected vault: the user file read and the vault key unwrapped.
+void BM_Protected_SignIn(benchmark::State& state)
+{
+    const DataStore store(g_vault->protectedLive);
+    for (auto _ : state) {
+        std::shared_ptr<OpenVault> vault;
+        check(SignIn(store, kUser, kPassword, &vault).succeeded() && vault && vault->finished, state,
+            "sign-in refused");
+    }
+}
+
+// As the sign-in screen does it: the key unwrapped, handed to the session, the main window shown over
+// the 100,000 sealed accounts.
+void BM_Protected_SignInAndMainWindowShown(benchmark::State& state)
+{
+    Session session(g_vault->protectedLive);
+    g_vault->signIn(session);
+    ScriptedMessages messages;
+    for (auto _ : state) {
+        std::shared_ptr<OpenVault> vault;
+        check(
+            SignIn(session.store(), kUser, kPassword, &vault).succeeded() && vault, state, "sign-in refused");
+        session.signIn(kUser, kPassword, std::move(vault));
+        auto window = std::make_unique<frmMain>(session, messages);
+        showAndPaint(*window);
+        check(listedRows(*window) == kOwnAccounts, state, "list not filled");
+        state.PauseTiming();
+        window.reset();
+        session.signOut();
+        state.ResumeTiming();
+    }
+}
+
+// One window for the benchmarks that act in it, over the standard or the protected vault.
 struct ShownWindow
 {
-    Session session {g_vault->live};
+    Session session;
     ScriptedMessages messages;
     std::unique_ptr<frmMain> window;
-    ShownWindow()
+    explicit ShownWindow(bool protectedVault = false)
+        : session(protectedVault ? g_vault->protectedLive : g_vault->live)
     {
-        g_vault->signIn(session);
+        if (protectedVault)
+            g_vault->signInProtected(session);
+        else
+            g_vault->signIn(session);
         window = std::make_unique<frmMain>(session, messages);
         showAndPaint(*window);
     }
 };
 
-void BM_MainWindowFill(benchmark::State& state)
+void mainWindowFill(benchmark::State& state, bool protectedVault)
 {
-    ShownWindow shown;
+    ShownWindow shown(protectedVault);
     for (auto _ : state) {
         shown.window->rebuildTreeAndList();
         QCoreApplication::processEvents();
@@ -272,9 +365,19 @@ void BM_MainWindowFill(benchmark::State& state)
     }
 }
 
-void BM_CategoryClick(benchmark::State& state)
+void BM_MainWindowFill(benchmark::State& state)
 {
-    ShownWindow shown;
+    mainWindowFill(state, false);
+}
+
+void BM_Protected_MainWindowFill(benchmark::State& state)
+{
+    mainWindowFill(state, true);
+}
+
+void categoryClick(benchmark::State& state, bool protectedVault)
+{
+    ShownWindow shown(protectedVault);
     QTreeWidget* tree = treeOf(*shown.window);
     QTreeWidgetItem* root = tree->topLevelItem(0);
     int next = 0;
@@ -290,6 +393,16 @@ void BM_CategoryClick(benchmark::State& state)
     }
 }
 
+void BM_CategoryClick(benchmark::State& state)
+{
+    categoryClick(state, false);
+}
+
+void BM_Protected_CategoryClick(benchmark::State& state)
+{
+    categoryClick(state, true);
+}
+
 void BM_HeaderSort(benchmark::State& state)
 {
     ShownWindow shown;
@@ -303,9 +416,10 @@ void BM_HeaderSort(benchmark::State& state)
 }
 
 // One keystroke in the main window's search box: the list shows the accounts of every category that match.
-void mainWindowSearch(benchmark::State& state, const QString& first, const QString& second, int expected)
+void mainWindowSearch(benchmark::State& state, const QString& first, const QString& second, int expected,
+    bool protectedVault = false)
 {
-    ShownWindow shown;
+    ShownWindow shown(protectedVault);
     auto* box = shown.window->findChild<QLineEdit*>(QStringLiteral("SearchText"));
     check(box != nullptr, state, "no search box");
     if (!box)
@@ -331,6 +445,49 @@ void BM_MainWindowSearch_SomeAccounts(benchmark::State& state)
 void BM_MainWindowSearch_NoAccount(benchmark::State& state)
 {
     mainWindowSearch(state, QStringLiteral("zzzq"), QStringLiteral("zzzr"), 0);
+}
+
+void BM_Protected_MainWindowSearch_EveryAccount(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("e"), QStringLiteral("O"), kOwnAccounts, true);
+}
+
+void BM_Protected_MainWindowSearch_SomeAccounts(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("someone12"), QStringLiteral("SOMEONE13"), 1111, true);
+}
+
+void BM_Protected_MainWindowSearch_NoAccount(benchmark::State& state)
+{
+    mainWindowSearch(state, QStringLiteral("zzzq"), QStringLiteral("zzzr"), 0, true);
+}
+
+// Copy Password on a row: the account read from the file as the account form finds it.
+void copyPassword(benchmark::State& state, bool protectedVault)
+{
+    Session session(protectedVault ? g_vault->protectedLive : g_vault->live);
+    if (protectedVault)
+        g_vault->signInProtected(session);
+    else
+        g_vault->signIn(session);
+    const int n = kOwnAccounts / 2;
+    const QString category = g_vault->categories[n % 7];
+    const QString name = QStringLiteral("Account %1").arg(n, 6, 10, QLatin1Char('0'));
+    const QString expected = QStringLiteral("Pw!%1xyz").arg(n * 7919 % 1000003);
+    for (auto _ : state) {
+        const AccountCopy copy = AccountTextToCopy(session, category, name, ListCommand::CopyPassword);
+        check(copy.message.isEmpty() && copy.text == expected, state, "wrong password copied");
+    }
+}
+
+void BM_CopyPassword(benchmark::State& state)
+{
+    copyPassword(state, false);
+}
+
+void BM_Protected_CopyPassword(benchmark::State& state)
+{
+    copyPassword(state, true);
 }
 
 // --- the account list as a model and view, and its search ----------------------------------------
@@ -400,8 +557,8 @@ void BM_AccountListModelHeaderSort(benchmark::State& state)
 
 // One keystroke in the search box: the list shows the accounts of every category matching the new text.
 // Two texts of the same reach take turns, so that every keystroke lists anew.
-void searchKeystroke(benchmark::State& state, const QString& first, const QString& second, int expected,
-    bool sorted = false)
+void searchKeystroke(
+    benchmark::State& state, const QString& first, const QString& second, int expected, bool sorted = false)
 {
     ShownModelList shown;
     shown.model.load(shown.session, QString::fromLatin1(kRootCategory));
@@ -456,6 +613,34 @@ void rewriteLoop(benchmark::State& state, Fn&& run)
         run(session, state);
         state.PauseTiming();
         g_vault->restore();
+        state.ResumeTiming();
+    }
+}
+
+// Protect Vault over the standard vault: the user line wrapped (one key derivation), the user's 100,000
+// accounts and 7 categories sealed, both files rewritten, then the user line, then the companions.
+void BM_ProtectVault(benchmark::State& state)
+{
+    const DataStore store(g_vault->live);
+    for (auto _ : state) {
+        std::shared_ptr<OpenVault> vault;
+        check(ProtectVault(store, {kUser, kPassword, {}, {}}, &vault).succeeded() && vault, state,
+            "protect failed");
+        state.PauseTiming();
+        g_vault->restore();
+        state.ResumeTiming();
+    }
+}
+
+// Remove Protection over the protected vault: the key unwrapped (one key derivation), the marked line,
+// the records opened back to the standard form, the standard user line, the companions.
+void BM_RemoveProtection(benchmark::State& state)
+{
+    const DataStore store(g_vault->protectedLive);
+    for (auto _ : state) {
+        check(RemoveProtection(store, kUser, kPassword).succeeded(), state, "remove failed");
+        state.PauseTiming();
+        g_vault->restoreProtected();
         state.ResumeTiming();
     }
 }
@@ -646,9 +831,11 @@ void BM_StrengthMeter64_Repeated(benchmark::State& state)
         benchmark::DoNotOptimize(RatePassword(password).score);
 }
 
-void BM_ReadRecords(benchmark::State& state)
+void readRecords(benchmark::State& state, bool protectedVault)
 {
-    const DataStore store(g_vault->live);
+    DataStore store(protectedVault ? g_vault->protectedLive : g_vault->live);
+    if (protectedVault)
+        store.setVault(g_vault->openVault());
     for (auto _ : state) {
         qsizetype chars = 0, lines = 0;
         check(store
@@ -662,6 +849,17 @@ void BM_ReadRecords(benchmark::State& state)
         benchmark::DoNotOptimize(chars);
         check(lines == kAccounts, state, "lines missing");
     }
+}
+
+void BM_ReadRecords(benchmark::State& state)
+{
+    readRecords(state, false);
+}
+
+// The same over the protected vault: the user's 100,000 lines opened to their standard text.
+void BM_Protected_ReadRecords(benchmark::State& state)
+{
+    readRecords(state, true);
 }
 
 // --- the limit: the same bytes deciphered in one OpenSSL call ------------------------------------
@@ -768,16 +966,21 @@ long peakResidentKb()
     return usage.ru_maxrss;
 }
 
+// For a protected vault the sign-in unwraps the key (64 MiB of key derivation) and hands it to the
+// session, as the sign-in screen does.
 int showForPeakMemory(const QString& directory)
 {
     QElapsedTimer clock;
     clock.start();
+    if (!CryptoReady())
+        return 1;
     Session session(directory);
     session.setSettingsFile(QDir(directory).filePath(QStringLiteral("../settings.ini")));
     session.setToday(kToday);
-    session.SignedInUser = {kUser, kPassword};
-    if (!SignIn(session.store(), kUser, kPassword).succeeded())
+    std::shared_ptr<OpenVault> vault;
+    if (!SignIn(session.store(), kUser, kPassword, &vault).succeeded())
         return 1;
+    session.signIn(kUser, kPassword, std::move(vault));
     ScriptedMessages messages;
     const auto stage = [](const char* what) {
         if (qEnvironmentVariableIsSet("TORVANEL_BENCH_STAGES"))
@@ -818,14 +1021,14 @@ int showModelListForPeakMemory(const QString& directory)
     return 0;
 }
 
-void peakMemory(benchmark::State& state, const char* mode)
+void peakMemory(benchmark::State& state, const char* mode, const QString& directory = g_vault->live)
 {
     double peakMb = 0;
     double shownMs = 0;
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), g_vault->live});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), directory});
         const bool ran = child.waitForFinished(120000) && child.exitCode() == 0;
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
         check(ran && figures.size() == 2, state, "child failed");
@@ -848,6 +1051,11 @@ void BM_PeakMemoryModelListShown(benchmark::State& state)
     peakMemory(state, "--peak-memory-model");
 }
 
+void BM_Protected_PeakMemoryMainWindowShown(benchmark::State& state)
+{
+    peakMemory(state, "--peak-memory", g_vault->protectedLive);
+}
+
 } // namespace
 
 #define TORVANEL_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -856,6 +1064,18 @@ TORVANEL_BENCH(BM_SignIn);
 TORVANEL_BENCH(BM_SignInAndMainWindowShown)->Iterations(3);
 TORVANEL_BENCH(BM_MainWindowFill)->Iterations(3);
 TORVANEL_BENCH(BM_CategoryClick)->Iterations(6);
+TORVANEL_BENCH(BM_KeyDerivation)->Iterations(3);
+TORVANEL_BENCH(BM_Protected_SignIn)->Iterations(3);
+TORVANEL_BENCH(BM_Protected_SignInAndMainWindowShown)->Iterations(3);
+TORVANEL_BENCH(BM_Protected_MainWindowFill)->Iterations(3);
+TORVANEL_BENCH(BM_Protected_CategoryClick)->Iterations(6);
+TORVANEL_BENCH(BM_Protected_MainWindowSearch_EveryAccount)->Iterations(10);
+TORVANEL_BENCH(BM_Protected_MainWindowSearch_SomeAccounts)->Iterations(10);
+TORVANEL_BENCH(BM_Protected_MainWindowSearch_NoAccount)->Iterations(10);
+TORVANEL_BENCH(BM_CopyPassword)->Iterations(10);
+TORVANEL_BENCH(BM_Protected_CopyPassword)->Iterations(10);
+TORVANEL_BENCH(BM_ProtectVault)->Iterations(3);
+TORVANEL_BENCH(BM_RemoveProtection)->Iterations(3);
 TORVANEL_BENCH(BM_HeaderSort)->Iterations(6);
 TORVANEL_BENCH(BM_MainWindowSearch_EveryAccount)->Iterations(10);
 TORVANEL_BENCH(BM_MainWindowSearch_SomeAccounts)->Iterations(10);
@@ -885,17 +1105,21 @@ TORVANEL_BENCH(BM_PasswordHealthWindow)->Iterations(3);
 TORVANEL_BENCH(BM_StrengthMeter64_Random)->Unit(benchmark::kMicrosecond)->Iterations(200);
 TORVANEL_BENCH(BM_StrengthMeter64_Repeated)->Unit(benchmark::kMicrosecond)->Iterations(200);
 TORVANEL_BENCH(BM_ReadRecords)->Iterations(5);
+TORVANEL_BENCH(BM_Protected_ReadRecords)->Iterations(5);
 TORVANEL_BENCH(BM_Limit_HexDecodeAndOneEvpCall)->Iterations(5);
 TORVANEL_BENCH(BM_Limit_OneEvpCall)->Iterations(5);
 TORVANEL_BENCH(BM_ReadFileBytes)->Iterations(5);
 TORVANEL_BENCH(BM_PeakMemoryMainWindowShown)->Iterations(1);
 TORVANEL_BENCH(BM_PeakMemoryModelListShown)->Iterations(1);
+TORVANEL_BENCH(BM_Protected_PeakMemoryMainWindowShown)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!CryptoReady())
+        qFatal("libsodium could not be readied");
     if (argc == 3 && qstrcmp(argv[1], "--peak-memory") == 0)
         return showForPeakMemory(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && qstrcmp(argv[1], "--peak-memory-model") == 0)
@@ -905,6 +1129,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     Vault vault;
+    // TORVANEL_BENCH_KEEP leaves the vaults behind, for a look at the files.
+    vault.dir.setAutoRemove(!qEnvironmentVariableIsSet("TORVANEL_BENCH_KEEP"));
     std::fprintf(stderr, "Making a vault of %d users and %d accounts in %s ...\n", kUsers, kAccounts,
         qPrintable(vault.dir.path()));
     vault.make();

@@ -10,10 +10,12 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -193,6 +195,130 @@ void forEachLine(QByteArrayView bytes, Fn&& fn)
     }
 }
 
+// What readers see of the lines of the open vault's owner: the standard text of a protected line that
+// opens. A line of theirs that does not open is counted and left as it is: a protected one shows its
+// one field, a standard one (once protection is finished) only its owner, so that no reader takes it
+// as a record and every rewrite keeps it.
+//
+// Opening is most of a protected read's work, so a run of lines is deciphered and opened at once,
+// split over the machine's cores, and then visited in file order.
+class VaultView
+{
+public:
+    VaultView(const OpenVault* vault, DataFile file)
+        : m_vault(file == DataFile::Users ? nullptr : vault)
+        , m_file(file)
+    { }
+
+    // Without a vault every line is seen as it is.
+    bool opens() const { return m_vault != nullptr; }
+
+    Record view(QByteArrayView line, const QString& text) { return {line, text}; }
+
+    // Deciphers every line of the run to its text and opens the owner's protected lines. The threads
+    // take the lines a block at a time, so that a thread the system starts late holds nobody up.
+    void openRun(const std::vector<QByteArrayView>& lines)
+    {
+        const qsizetype count = qsizetype(lines.size());
+        if (qsizetype(m_texts.size()) < count) {
+            // Grown only: every string keeps its storage for the next run.
+            m_texts.resize(count);
+            m_openedTexts.resize(count);
+            m_seen.resize(count);
+        }
+        const qsizetype blocks = (count + kBlockLines - 1) / kBlockLines;
+        const int workers = int(std::min<qsizetype>({qsizetype(cores()), blocks, 8}));
+        while (qsizetype(m_openers.size()) < std::max(workers, 1)) {
+            m_openers.push_back(std::make_unique<RecordOpener>(m_vault->key, m_file, m_vault->owner));
+            m_batches.push_back(std::make_unique<LineBatchDecipher>());
+        }
+        std::atomic<qsizetype> next {0};
+        const auto open = [&](int worker) {
+            RecordOpener& opener = *m_openers[worker];
+            LineBatchDecipher& batch = *m_batches[worker];
+            for (qsizetype block = next++; block < blocks; block = next++) {
+                const qsizetype from = block * kBlockLines;
+                const qsizetype to = std::min(count, from + kBlockLines);
+                batch.clear();
+                for (qsizetype i = from; i < to; ++i)
+                    batch.add(lines[i]);
+                batch.run();
+                for (qsizetype i = from; i < to; ++i) {
+                    QString& text = m_texts[i];
+                    batch.textOf(i - from, &text);
+                    if (!ownedLine(text))
+                        m_seen[i] = Seen::Other;
+                    else if (!IsProtectedText(text))
+                        m_seen[i] = Seen::Standard;
+                    else
+                        m_seen[i] = opener.open(text, &m_openedTexts[i]) ? Seen::Opened : Seen::Unopened;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        try {
+            for (int worker = 1; worker < workers; ++worker)
+                threads.emplace_back(open, worker);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones running, and this one, take every block.
+        }
+        open(0);
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    // The record of line index of the run openRun deciphered.
+    Record viewAt(qsizetype index, QByteArrayView line)
+    {
+        const QString& text = m_texts[index];
+        switch (m_seen[index]) {
+        case Seen::Other:
+            break;
+        case Seen::Opened:
+            return {line, m_openedTexts[index], true};
+        case Seen::Unopened:
+            ++m_unopened;
+            break;
+        case Seen::Standard:
+            if (!m_vault->finished)
+                break;
+            ++m_unopened;
+            m_opened = m_vault->owner + kFieldEnd;
+            return {line, m_opened};
+        }
+        return {line, text};
+    }
+
+    int unopened() const { return m_unopened; }
+
+private:
+    enum class Seen : unsigned char { Other, Opened, Unopened, Standard };
+    // Lines a thread takes at a time: enough to be worth one cipher call, few enough to share out well.
+    static constexpr qsizetype kBlockLines = 64;
+
+    static unsigned cores()
+    {
+        static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        return count;
+    }
+
+    bool ownedLine(const QString& text) const
+    {
+        const QString& owner = m_vault->owner;
+        return text.size() > owner.size() && text[owner.size()] == kFieldEnd && text.startsWith(owner);
+    }
+
+    const OpenVault* m_vault;
+    DataFile m_file;
+    std::vector<QString> m_texts;
+    std::vector<QString> m_openedTexts;
+    std::vector<Seen> m_seen;
+    std::vector<std::unique_ptr<RecordOpener>> m_openers; // one per thread
+    std::vector<std::unique_ptr<LineBatchDecipher>> m_batches; // one per thread
+    QString m_opened;
+    int m_unopened = 0;
+};
+
 // Reads a data file a run of whole lines at a time and deciphers each run's lines with one
 // cipher call, so that the file is never held whole in memory and the cipher runs at full speed.
 class RecordReader
@@ -212,9 +338,9 @@ public:
     }
 
     // Calls onChunk(bytes) with the file's bytes, a run of whole lines at a time, then
-    // onLine(line, text) for each line of that run, without its line end.
-    template<typename ChunkFn, typename LineFn>
-    bool read(QString* error, ChunkFn&& onChunk, LineFn&& onLine)
+    // onRecord(record) for each line of that run, without its line end, as the vault view sees it.
+    template<typename ChunkFn, typename RecordFn>
+    bool read(QString* error, VaultView& vault, ChunkFn&& onChunk, RecordFn&& onRecord)
     {
         if (!m_file.isOpen())
             return true;
@@ -244,15 +370,22 @@ public:
             const QByteArrayView chunk(buffer.constData(), usable);
             onChunk(chunk);
             lines.clear();
-            batch.clear(usable);
-            forEachLine(chunk, [&](QByteArrayView line) {
-                lines.push_back(line);
-                batch.add(line);
-            });
-            batch.run();
-            for (size_t i = 0; i < lines.size(); ++i) {
-                batch.textOf(qsizetype(i), &text);
-                onLine(lines[i], text);
+            if (vault.opens()) {
+                forEachLine(chunk, [&](QByteArrayView line) { lines.push_back(line); });
+                vault.openRun(lines);
+                for (size_t i = 0; i < lines.size(); ++i)
+                    onRecord(vault.viewAt(qsizetype(i), lines[i]));
+            } else {
+                batch.clear(usable);
+                forEachLine(chunk, [&](QByteArrayView line) {
+                    lines.push_back(line);
+                    batch.add(line);
+                });
+                batch.run();
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    batch.textOf(qsizetype(i), &text);
+                    onRecord(vault.view(lines[i], text));
+                }
             }
             if (end)
                 return true;
@@ -263,52 +396,6 @@ public:
 
 private:
     QFile m_file;
-};
-
-// What readers see of the lines of the open vault's owner: the standard text of a protected line that
-// opens. A line of theirs that does not open is counted and left as it is: a protected one shows its
-// one field, a standard one (once protection is finished) only its owner, so that no reader takes it
-// as a record and every rewrite keeps it.
-class VaultView
-{
-public:
-    VaultView(const OpenVault* vault, DataFile file)
-        : m_vault(file == DataFile::Users ? nullptr : vault)
-        , m_file(file)
-    { }
-
-    Record view(QByteArrayView line, const QString& text)
-    {
-        if (!m_vault || !ownedLine(text))
-            return {line, text};
-        if (IsProtectedText(text)) {
-            if (std::optional<QString> opened = OpenRecord(m_vault->key, m_file, text)) {
-                m_opened = std::move(*opened);
-                return {line, m_opened, true};
-            }
-            ++m_unopened;
-            return {line, text};
-        }
-        if (!m_vault->finished)
-            return {line, text};
-        ++m_unopened;
-        m_opened = m_vault->owner + kFieldEnd;
-        return {line, m_opened};
-    }
-
-    int unopened() const { return m_unopened; }
-
-private:
-    bool ownedLine(const QString& text) const
-    {
-        const QString& owner = m_vault->owner;
-        return text.size() > owner.size() && text[owner.size()] == kFieldEnd && text.startsWith(owner);
-    }
-
-    const OpenVault* m_vault;
-    DataFile m_file;
-    QString m_opened;
-    int m_unopened = 0;
 };
 
 bool writeAll(QIODevice& device, QByteArrayView bytes)
@@ -448,8 +535,7 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
     VaultView vault(m_vault.get(), file);
     if (reader.open(path(file), &result.error)) {
         reader.read(
-            &result.error, [](QByteArrayView) {},
-            [&](QByteArrayView line, const QString& text) { visit(vault.view(line, text)); });
+            &result.error, vault, [](QByteArrayView) {}, visit);
     }
     result.unopened = vault.unopened();
     return result;
@@ -537,12 +623,12 @@ PendingRewrite DataStore::prepareRewrite(
         }
     };
     const bool read = reader.read(
-        &result.error, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
-        [&](QByteArrayView line, const QString& text) {
-            const RewriteAction action = decide(vault.view(line, text));
+        &result.error, vault, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
+        [&](const Record& record) {
+            const RewriteAction action = decide(record);
             switch (action.kind) {
             case RewriteAction::Keep:
-                put(line);
+                put(record.line);
                 break;
             case RewriteAction::Replace:
                 put(cipher.encrypt(seals(file, action.replacement) ? storedText(file, action.replacement)
@@ -584,7 +670,10 @@ PendingRewrite DataStore::prepareRewrite(
 StoreResult DataStore::RewriteDataFile(
     DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines) const
 {
-    return prepareRewrite(file, decide, appendedLines).commit();
+    PendingRewrite pending = prepareRewrite(file, decide, appendedLines);
+    StoreResult result = pending.commit();
+    result.unopened = pending.result().unopened; // as RewriteDataFiles tells it
+    return result;
 }
 
 StoreResult DataStore::RewriteDataFiles(const QList<FileRewrite>& rewrites) const

@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <array>
+
 namespace {
 
 constexpr char kMarkContext[] = "TvMark01"; // crypto_kdf context: eight bytes
@@ -125,6 +127,122 @@ std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QS
     text += Win1252::decode(plain);
     WipeBytes(plain);
     return text;
+}
+
+namespace {
+
+// The value of each base64 digit; -1 for any other character below 128.
+constexpr std::array<signed char, 128> kBase64Digits = [] {
+    std::array<signed char, 128> digits {};
+    for (signed char& d : digits)
+        d = -1;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        digits[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return digits;
+}();
+
+int base64Digit(char16_t c)
+{
+    return c < 128 ? kBase64Digits[c] : -1;
+}
+
+// Strict standard base64 with padding into *bytes: exactly the texts that encoding some byte string
+// gives (fromBase64's rule), without the copies that checking it by encoding again costs.
+bool decodeBase64Into(QStringView text, QByteArray* bytes)
+{
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return false;
+    const qsizetype padding = n == 0 ? 0 : text[n - 1] == u'=' ? (text[n - 2] == u'=' ? 2 : 1) : 0;
+    bytes->resize(n / 4 * 3 - padding);
+    auto* out = reinterpret_cast<unsigned char*>(bytes->data());
+    const char16_t* in = text.utf16();
+    const qsizetype whole = padding ? n - 4 : n;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = base64Digit(in[i]), b = base64Digit(in[i + 1]), c = base64Digit(in[i + 2]),
+                  d = base64Digit(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return false;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        *out++ = static_cast<unsigned char>(v >> 16);
+        *out++ = static_cast<unsigned char>(v >> 8);
+        *out++ = static_cast<unsigned char>(v);
+    }
+    if (!padding)
+        return true;
+    const int a = base64Digit(in[whole]), b = base64Digit(in[whole + 1]);
+    if ((a | b) < 0)
+        return false;
+    if (padding == 2) {
+        if (b & 0x0F)
+            return false; // trailing bits: not what encoding gives
+        *out = static_cast<unsigned char>(a << 2 | b >> 4);
+        return true;
+    }
+    const int c = base64Digit(in[whole + 2]);
+    if (c < 0 || (c & 0x03))
+        return false;
+    const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
+    *out++ = static_cast<unsigned char>(v >> 16);
+    *out = static_cast<unsigned char>(v >> 8);
+    return true;
+}
+
+} // namespace
+
+RecordOpener::RecordOpener(const SecretBytes& vaultKey, DataFile file, const QString& owner)
+    : m_key(vaultKey)
+    , m_file(file)
+    , m_owner(owner)
+    , m_associated(RecordAssociatedData(file, owner))
+{
+    // The opened text is decoded in one go from "owner~" and the plain bytes, which needs the owner as
+    // the bytes it was decoded from; an owner without them takes OpenRecord's way.
+    for (const QChar c : owner) {
+        if (Win1252::byteFor(c) < 0)
+            return;
+    }
+    m_plain = Win1252::encode(owner) + char(kFieldEnd);
+    m_prefix = m_plain.size();
+}
+
+RecordOpener::~RecordOpener()
+{
+    WipeBytes(m_plain);
+}
+
+bool RecordOpener::open(QStringView record, QString* text)
+{
+    const qsizetype end = record.indexOf(kFieldEnd);
+    if (m_prefix < 0 || end < 0 || record.first(end) != m_owner) {
+        std::optional<QString> opened = OpenRecord(m_key, m_file, record);
+        if (opened)
+            *text = std::move(*opened);
+        return opened.has_value();
+    }
+    if (!IsProtectedText(record))
+        return false;
+    const QStringView payload = record.sliced(end + 1);
+    const QLatin1String tag(kRecordTag);
+    if (!payload.startsWith(tag) || !decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
+        || m_key.size() != kVaultKeyBytes || m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+        return false;
+    const qsizetype length = m_prefix + m_sealed.size() - qsizetype(kNonceBytes + kTagBytes);
+    if (m_plain.size() < length)
+        m_plain.resize(length);
+    const auto* nonce = reinterpret_cast<const unsigned char*>(m_sealed.constData());
+    auto* plain = reinterpret_cast<unsigned char*>(m_plain.data()) + m_prefix;
+    unsigned long long opened = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain, &opened, nullptr, nonce + kNonceBytes,
+            quint64(m_sealed.size()) - kNonceBytes,
+            reinterpret_cast<const unsigned char*>(m_associated.constData()), quint64(m_associated.size()),
+            nonce, m_key.data())
+        != 0)
+        return false;
+    Win1252::decodeInto(QByteArrayView(m_plain).first(length), text);
+    sodium_memzero(plain, std::size_t(length - m_prefix));
+    return true;
 }
 
 QString ProtectedUserLine::text() const

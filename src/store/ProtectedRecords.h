@@ -33,6 +33,29 @@ qsizetype SealedLength(QStringView record);
 // owner, another file, a changed byte, a line cut short, another key).
 std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
 
+// Opens records of one owner and one file with the same key, as OpenRecord does, reusing its buffers:
+// what a reader uses for a run of lines. One per thread; the key must outlive it.
+class RecordOpener
+{
+public:
+    RecordOpener(const SecretBytes& vaultKey, DataFile file, const QString& owner);
+    ~RecordOpener();
+    RecordOpener(const RecordOpener&) = delete;
+    RecordOpener& operator=(const RecordOpener&) = delete;
+
+    // OpenRecord's result into *text (which keeps its storage); false when the record does not open.
+    bool open(QStringView record, QString* text);
+
+private:
+    const SecretBytes& m_key;
+    DataFile m_file;
+    QString m_owner;
+    QByteArray m_associated;
+    qsizetype m_prefix = -1; // bytes of "owner~" at the start of m_plain; -1 when the owner has no such bytes
+    QByteArray m_sealed;
+    QByteArray m_plain;
+};
+
 // A protected user line.
 struct ProtectedUserLine
 {
