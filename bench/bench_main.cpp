@@ -20,6 +20,7 @@
 #include "editing/AccountOperations.h"
 #include "editing/DeleteOperations.h"
 #include "editing/PasswordGenerator.h"
+#include "mainwindow/AccountList.h"
 #include "mainwindow/AccountListModel.h"
 #include "mainwindow/frmMain.h"
 #include "reports/PasswordHealth.h"
@@ -462,7 +463,8 @@ void BM_Protected_MainWindowSearch_NoAccount(benchmark::State& state)
     mainWindowSearch(state, QStringLiteral("zzzq"), QStringLiteral("zzzr"), 0, true);
 }
 
-// Copy Password on a row: the account read from the file as the account form finds it.
+// Copy Password on a row of the list: the account read from the file where the list's read found its
+// line, as the window does.
 void copyPassword(benchmark::State& state, bool protectedVault)
 {
     Session session(protectedVault ? g_vault->protectedLive : g_vault->live);
@@ -474,8 +476,16 @@ void copyPassword(benchmark::State& state, bool protectedVault)
     const QString category = g_vault->categories[n % 7];
     const QString name = QStringLiteral("Account %1").arg(n, 6, 10, QLatin1Char('0'));
     const QString expected = QStringLiteral("Pw!%1xyz").arg(n * 7919 % 1000003);
+    const AccountListRead listed = ReadAccountList(session);
+    qint64 line = -1;
+    for (int id = 0; id < listed.accounts.size() && line < 0; ++id) {
+        const AccountRow row = listed.accounts.row(id);
+        if (row.category == category && row.name == name)
+            line = listed.accounts.lineOffset(id);
+    }
+    check(line >= 0, state, "the list gave no line for the account");
     for (auto _ : state) {
-        const AccountCopy copy = AccountTextToCopy(session, category, name, ListCommand::CopyPassword);
+        const AccountCopy copy = AccountTextToCopy(session, category, name, ListCommand::CopyPassword, line);
         check(copy.message.isEmpty() && copy.text == expected, state, "wrong password copied");
     }
 }

@@ -34,9 +34,9 @@ QString shortened(const QString& text)
 
 // The stored account, or the message that says why there is none.
 StoredAccount load(const Session& session, const QString& category, const QString& accountName,
-    ListCommand command, Message* message)
+    ListCommand command, Message* message, qint64 lineHint = -1)
 {
-    StoredAccount stored = LoadAccount(session, category, accountName);
+    StoredAccount stored = LoadAccount(session, category, accountName, lineHint);
     if (!stored.read.ok())
         *message = StoreFailure(title(command), stored.read.error);
     else if (!stored.found)
@@ -89,11 +89,11 @@ Message SelectAccountFor(ListCommand command)
     return {};
 }
 
-AccountCopy AccountTextToCopy(
-    const Session& session, const QString& category, const QString& accountName, ListCommand command)
+AccountCopy AccountTextToCopy(const Session& session, const QString& category, const QString& accountName,
+    ListCommand command, qint64 lineHint)
 {
     AccountCopy copy;
-    const StoredAccount stored = load(session, category, accountName, command, &copy.message);
+    const StoredAccount stored = load(session, category, accountName, command, &copy.message, lineHint);
     if (!copy.message.isEmpty())
         return copy;
     const bool password = command == ListCommand::CopyPassword;

@@ -23,8 +23,8 @@ struct AccountCopy
     QString what; // "Password of Mail", for the status bar
     Message message;
 };
-AccountCopy AccountTextToCopy(
-    const Session& session, const QString& category, const QString& accountName, ListCommand command);
+AccountCopy AccountTextToCopy(const Session& session, const QString& category, const QString& accountName,
+    ListCommand command, qint64 lineHint = -1);
 
 // The account's web address for Open URL, read from the account file the same way. Only http and https
 // addresses with a host are opened, an address without a scheme ("netflix.com", "site.example:8080/x")

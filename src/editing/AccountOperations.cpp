@@ -104,20 +104,28 @@ CategoryChoice LoadCategoryChoice(const Session& session)
     return choice;
 }
 
-StoredAccount LoadAccount(const Session& session, const QString& category, const QString& accountName)
+StoredAccount LoadAccount(
+    const Session& session, const QString& category, const QString& accountName, qint64 lineHint)
 {
     StoredAccount stored;
     const AccountKey key {session.SignedInUser.id, category, accountName};
     QString last;
     QString lastShort; // a damaged record under the key, shown only when no whole one is there
-    stored.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
-        if (!key.matches(record.text))
-            return;
-        if (SplitFields(record.text, kAccountFields).isEmpty())
-            lastShort = record.text;
-        else
-            last = record.text;
-    });
+    if (lineHint >= 0) {
+        stored.read = session.store().ReadRecordAt(DataFile::Accounts, lineHint, [&](const Record& record) {
+            if (key.matches(record.text) && !SplitFields(record.text, kAccountFields).isEmpty())
+                last = record.text;
+        });
+    }
+    if (last.isEmpty())
+        stored.read = session.store().ReadRecords(DataFile::Accounts, [&](const Record& record) {
+            if (!key.matches(record.text))
+                return;
+            if (SplitFields(record.text, kAccountFields).isEmpty())
+                lastShort = record.text;
+            else
+                last = record.text;
+        });
     const QDate today = session.today();
     AccountEntry& entry = stored.entry;
     entry.effective = entry.expiry = entry.lastUpdated = today;

@@ -77,7 +77,10 @@ struct StoredAccount
     bool found = false;
     StoreResult read;
 };
-StoredAccount LoadAccount(const Session& session, const QString& category, const QString& accountName);
+// lineHint is where the account's line was at the list's read: a whole record found there under the same
+// category and name is taken without reading the whole file.
+StoredAccount LoadAccount(
+    const Session& session, const QString& category, const QString& accountName, qint64 lineHint = -1);
 
 // The record text that a save writes, with today as the day of the last update.
 QString AccountRecord(const Session& session, const AccountEntry& entry);

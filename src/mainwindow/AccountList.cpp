@@ -104,6 +104,7 @@ struct AccountListReader
                 out.expiry.add(TextToDate(expiry), today);
             const int id = list.size();
             AccountList::Account account;
+            account.offset = record.offset;
             account.category = list.categoryIndex(fields[AccountField::Category]);
             list.setShown(account, shown, fields[AccountField::Name], fields[AccountField::Number]);
             list.m_accounts.append(account);
@@ -309,9 +310,25 @@ void AccountList::update(int id, const AccountRow& row, const QString& url, cons
 void AccountList::replace(int id, const AccountRow& row, QStringView hidden, bool hiddenFolded)
 {
     Account& account = m_accounts[id];
+    account.offset = -1; // its line was written again, elsewhere in the file
     account.category = categoryIndex(row.category);
     setShown(account, JoinFields({row.name, row.number, row.userId}), row.name, row.number);
     addSegment(id, QStringView(m_shown).sliced(account.shown), hidden, hiddenFolded);
+}
+
+qint64 AccountList::lineOffset(int id) const
+{
+    if (!contains(id) || m_accounts[id].offset < 0)
+        return -1;
+    // Two accounts under one category and name: which record a command means takes the whole file.
+    const int category = m_accounts[id].category;
+    const QStringView name = text(id, Name);
+    for (int other = 0; other < size(); ++other) {
+        if (other != id && !m_accounts[other].removed && m_accounts[other].category == category
+            && text(other, Name) == name)
+            return -1;
+    }
+    return m_accounts[id].offset;
 }
 
 void AccountList::remove(int id)

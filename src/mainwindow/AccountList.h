@@ -32,6 +32,11 @@ public:
     AccountRow row(int id) const;
     QStringView text(int id, int column) const; // valid until the list changes
 
+    // Where the account's line started in the account file when the list read it, if its category and
+    // name are those of no other account of the list; -1 otherwise, and for an account added or changed
+    // since. A command that goes there checks what it finds.
+    qint64 lineOffset(int id) const;
+
     // The ids of the accounts of a category (whole name, letter case significant), in file order. The
     // root's name lists every account; an empty name only the accounts without a category name.
     QList<int> inCategory(const QString& category) const;
@@ -62,6 +67,7 @@ private:
         int category = -1; // in m_categories
         int segment = -1; // its searched texts, or -1 for a record too short to search
         bool removed = false;
+        qint64 offset = -1; // of its line in the file, at the read
     };
     int categoryIndex(QStringView name);
     // Adds "name~number~userId~" (run) to the shown texts.

@@ -50,6 +50,7 @@ public:
 
     // The account shown in a row (0 <= row < rowCount()).
     AccountRow account(int row) const { return m_accounts.row(m_rows[row]); }
+    qint64 lineOffset(int row) const { return m_accounts.lineOffset(m_rows[row]); }
     // The row showing the account of that category and name (exact texts), or -1.
     int rowOf(const QString& category, const QString& name) const;
 

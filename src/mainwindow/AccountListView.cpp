@@ -247,7 +247,8 @@ void AccountListView::copyFromChosenAccount(ListCommand command)
         return;
     // The list shows no password: it is read from the file, found as the account form finds it.
     const AccountRow account = m_accounts->account(row);
-    const AccountCopy copy = AccountTextToCopy(m_session, account.category, account.name, command);
+    const AccountCopy copy
+        = AccountTextToCopy(m_session, account.category, account.name, command, m_accounts->lineOffset(row));
     if (!copy.message.isEmpty()) {
         m_messages.show(copy.message);
         return;

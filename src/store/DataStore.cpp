@@ -347,6 +347,11 @@ public:
         constexpr qsizetype kChunk = 1 << 19;
         QByteArray buffer(kChunk, Qt::Uninitialized);
         qsizetype filled = 0;
+        qint64 bufferStart = 0; // the file offset of the buffer's first byte
+        const auto placed = [&](Record record) {
+            record.offset = bufferStart + (record.line.data() - buffer.constData());
+            return record;
+        };
         LineBatchDecipher batch;
         std::vector<QByteArrayView> lines;
         QString text;
@@ -374,7 +379,7 @@ public:
                 forEachLine(chunk, [&](QByteArrayView line) { lines.push_back(line); });
                 vault.openRun(lines);
                 for (size_t i = 0; i < lines.size(); ++i)
-                    onRecord(vault.viewAt(qsizetype(i), lines[i]));
+                    onRecord(placed(vault.viewAt(qsizetype(i), lines[i])));
             } else {
                 batch.clear(usable);
                 forEachLine(chunk, [&](QByteArrayView line) {
@@ -384,13 +389,14 @@ public:
                 batch.run();
                 for (size_t i = 0; i < lines.size(); ++i) {
                     batch.textOf(qsizetype(i), &text);
-                    onRecord(vault.view(lines[i], text));
+                    onRecord(placed(vault.view(lines[i], text)));
                 }
             }
             if (end)
                 return true;
             std::memmove(buffer.data(), buffer.constData() + usable, filled - usable);
             filled -= usable;
+            bufferStart += usable;
         }
     }
 
@@ -536,6 +542,46 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
     if (reader.open(path(file), &result.error)) {
         reader.read(
             &result.error, vault, [](QByteArrayView) {}, visit);
+    }
+    result.unopened = vault.unopened();
+    return result;
+}
+
+StoreResult DataStore::ReadRecordAt(
+    DataFile file, qint64 offset, const std::function<void(const Record&)>& visit) const
+{
+    StoreResult result;
+    QFile in(path(file));
+    if (offset < 0 || !in.exists())
+        return result;
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.error = readError(in.fileName(), in.errorString());
+        return result;
+    }
+    // Only the start of a line: the byte before it ends the line before.
+    const qint64 from = offset > 0 ? offset - 1 : 0;
+    // The longest record a reader takes, as padded hex, with its line end.
+    const QByteArray bytes = in.seek(from) ? in.read(2 * (kMaxRecordChars + kBlockBytes) + 3) : QByteArray();
+    if (offset > 0 && !bytes.startsWith('\n'))
+        return result;
+    QByteArrayView line = QByteArrayView(bytes).sliced(offset - from);
+    if (const qsizetype end = line.indexOf('\n'); end >= 0)
+        line.truncate(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        return result;
+    VaultView vault(m_vault.get(), file);
+    const auto place = [offset](Record record) {
+        record.offset = offset;
+        return record;
+    };
+    if (vault.opens()) {
+        vault.openRun({line});
+        visit(place(vault.viewAt(0, line)));
+    } else {
+        const QString text = DecryptText(line);
+        visit(place(vault.view(line, text)));
     }
     result.unopened = vault.unopened();
     return result;

@@ -28,6 +28,7 @@ struct Record
     QByteArrayView line;
     const QString& text;
     bool sealed = false;
+    qint64 offset = -1; // where the line starts in its file
 };
 
 struct OpenVault;
@@ -103,6 +104,11 @@ public:
 
     // Calls visit for every line, first to last. A missing file holds no records.
     StoreResult ReadRecords(DataFile file, const std::function<void(const Record&)>& visit) const;
+
+    // Calls visit once, for the line that starts at offset (a place an earlier read gave), unless the
+    // file ends there. What it finds must be checked: the file may have changed since.
+    StoreResult ReadRecordAt(
+        DataFile file, qint64 offset, const std::function<void(const Record&)>& visit) const;
 
     // Appends one record. A missing file is created; a failed write leaves the file as it was.
     StoreResult AppendRecord(DataFile file, const QString& record) const;

@@ -342,6 +342,8 @@ private slots:
     void copyMarksTheSecretAndTellsTheStatus();
     void copyRefusals_data();
     void copyRefusals();
+    void copyFindsTheAccountAfterTheFileChanged_data();
+    void copyFindsTheAccountAfterTheFileChanged();
     void ctrlCInATextBoxCopiesItsText();
     void copiedPasswordGoesWithTheWindow();
     void openUrl_data();
@@ -1722,6 +1724,65 @@ void tst_MainWindow::copyRefusals()
     QVERIFY(!w.clipboardGuard().holdsCopy());
     QCOMPARE(statusText(w), status);
     QCOMPARE(opened, 0);
+}
+
+void tst_MainWindow::copyFindsTheAccountAfterTheFileChanged_data()
+{
+    QTest::addColumn<QString>("change"); // made to the account file after the list was filled
+    QTest::addColumn<QStringList>("expected"); // Mail, Bank, Forum: the password copied, or "" when gone
+    QTest::newRow("as read") << "" << QStringList {"Mail-Pw1", "Bank-Pw2", "Forum-Pw3"};
+    QTest::newRow("an earlier line grew")
+        << "grow" << QStringList {"Mail-Pw1-longer", "Bank-Pw2", "Forum-Pw3"};
+    QTest::newRow("an earlier line went") << "drop" << QStringList {"", "Bank-Pw2", "Forum-Pw3"};
+    // Both rows are listed; each copies what the account form would show, the last whole record.
+    QTest::newRow("two records under one name")
+        << "twice" << QStringList {"Mail-Pw1", "Bank-Pw2", "Forum-Pw4"};
+}
+
+// The list remembers where each account's line was; a copy that finds something else there reads the
+// whole file, as it always did.
+void tst_MainWindow::copyFindsTheAccountAfterTheFileChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    dailyAccounts(f);
+    if (change == QLatin1String("twice"))
+        f.fullAccount(QStringLiteral("Home"), QStringLiteral("Forum"), QStringLiteral("ali"),
+            QStringLiteral("Forum-Pw4"), QString());
+    frmMain w(f.session, f.messages);
+    showWithListFocused(w);
+    clickNode(w, root(w));
+    const auto isMail
+        = [](const Record& record) { return record.text.startsWith(QLatin1String("alice~Work~Mail~")); };
+    if (change == QLatin1String("grow") || change == QLatin1String("drop")) {
+        const bool grow = change == QLatin1String("grow");
+        QVERIFY(f.session.store()
+                    .RewriteDataFile(DataFile::Accounts,
+                        [&](const Record& record) {
+                            if (!isMail(record))
+                                return RewriteAction::keep();
+                            return grow ? RewriteAction::replace(QString(record.text)
+                                                                     .replace(QLatin1String("Mail-Pw1"),
+                                                                         QLatin1String("Mail-Pw1-longer")))
+                                        : RewriteAction::drop();
+                        })
+                    .ok());
+    }
+    const QStringList names {QStringLiteral("Mail"), QStringLiteral("Bank"), QStringLiteral("Forum")};
+    for (int i = 0; i < names.size(); ++i) {
+        f.messages.shown.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        chooseRow(w, names[i]);
+        trigger(w, QStringLiteral("mnuAccountsCopyPassword"));
+        if (expected[i].isEmpty()) {
+            QCOMPARE(f.messages.shown.size(), 1);
+            QCOMPARE(clipboardText(), QStringLiteral("before"));
+        } else {
+            QVERIFY(f.messages.shown.isEmpty());
+            QCOMPARE(clipboardText(), expected[i]);
+        }
+    }
 }
 
 void tst_MainWindow::ctrlCInATextBoxCopiesItsText()
