@@ -63,8 +63,8 @@ struct Fixture
     void protectAlice()
     {
         session.store().setKdfParams(MinimumKdfParams());
-        const Outcome done
-            = ProtectVault(session.store(), {QStringLiteral("alice"), QStringLiteral("secret")}, nullptr);
+        const Outcome done = ProtectVault(
+            session.store(), {QStringLiteral("alice"), QStringLiteral("secret"), {}, {}}, nullptr);
         QVERIFY2(done.succeeded(), qPrintable(done.message.text));
     }
     void append(DataFile file, const QStringList& fields)

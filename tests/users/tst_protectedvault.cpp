@@ -36,9 +36,11 @@ private slots:
         const auto before = snapshot(dir.path());
 
         std::shared_ptr<OpenVault> vault;
-        QVERIFY(!ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("wrong"), {}, {}}, &vault).succeeded());
+        QVERIFY(!ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("wrong"), {}, {}}, &vault)
+                     .succeeded());
         QCOMPARE(snapshot(dir.path()), before);
-        const Outcome done = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, &vault);
+        const Outcome done
+            = ProtectVault(store, {QStringLiteral("bob"), QStringLiteral("Secret"), {}, {}}, &vault);
         QVERIFY2(done.succeeded(), qPrintable(done.message.text));
         QVERIFY(vault && vault->finished);
 
