@@ -136,7 +136,13 @@ void tst_PasswordStrength::longPasswordKeepsUpWithTyping()
         RatePassword(password);
         best = qMin(best, timer.nsecsElapsed());
     }
-    QVERIFY2(best < 5'000'000, qPrintable(QStringLiteral("%1 ms").arg(best / 1e6)));
+#ifdef __SANITIZE_ADDRESS__
+    // The instrumented build runs everything several times slower; the bound is the program's.
+    constexpr qint64 budget = 20'000'000;
+#else
+    constexpr qint64 budget = 5'000'000;
+#endif
+    QVERIFY2(best < budget, qPrintable(QStringLiteral("%1 ms").arg(best / 1e6)));
 }
 
 void tst_PasswordStrength::meterFollowsEveryKeystroke()
