@@ -578,9 +578,7 @@ bool DataStore::seals(DataFile file, QStringView record) const
 {
     if (!m_vault || !m_vault->sealWrites || file == DataFile::Users)
         return false;
-    const QString& owner = m_vault->owner;
-    return record.size() > owner.size() && record[owner.size()] == kFieldEnd && record.startsWith(owner)
-        && !IsProtectedText(record);
+    return IsOwnedBy(record, m_vault->owner) && !IsProtectedText(record);
 }
 
 QString DataStore::storedText(DataFile file, const QString& record) const

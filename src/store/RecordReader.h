@@ -70,11 +70,7 @@ private:
 
     static unsigned cores();
 
-    bool ownedLine(const QString& text) const
-    {
-        const QString& owner = m_vault->owner;
-        return text.size() > owner.size() && text[owner.size()] == kFieldEnd && text.startsWith(owner);
-    }
+    bool ownedLine(const QString& text) const { return IsOwnedBy(text, m_vault->owner); }
 
     const OpenVault* m_vault;
     DataFile m_file;

@@ -23,13 +23,15 @@ bool CanOwnRecords(QStringView id)
     return !id.contains(kFieldEnd);
 }
 
+bool IsOwnedBy(QStringView record, QStringView owner)
+{
+    return CanOwnRecords(owner) && record.size() > owner.size() && record[owner.size()] == kFieldEnd
+        && record.startsWith(owner);
+}
+
 QList<QStringView> OwnedFields(QStringView record, QStringView owner, qsizetype count)
 {
-    if (!CanOwnRecords(owner))
-        return {};
-    if (record.size() <= owner.size() || record[owner.size()] != kFieldEnd || !record.startsWith(owner))
-        return {};
-    return SplitFields(record, count);
+    return IsOwnedBy(record, owner) ? SplitFields(record, count) : QList<QStringView>();
 }
 
 QString JoinFields(const QStringList& fields)

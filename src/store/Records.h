@@ -36,6 +36,10 @@ QList<QStringView> SplitFields(QStringView record, qsizetype count);
 // owns no record: taken as an owner it would match the records of the user its first part names.
 bool CanOwnRecords(QStringView id);
 
+// Whether the record's first field is exactly owner, letter case significant, for an owner that can own
+// records. Nothing more of the record is looked at.
+bool IsOwnedBy(QStringView record, QStringView owner);
+
 // The first count fields of a record whose first field (the owner of a category or account, the id of
 // a user) is exactly owner, letter case significant; an empty list for anyone else's record or one too
 // damaged to hold count fields, and for every record when owner cannot own records. Records of other

@@ -250,7 +250,7 @@ Outcome ChangePassword(const DataStore& store, const QString& userId, const QStr
                 newBox);
         line->mark = user.line.mark;
         StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
-            return IsProtectedText(record.text) && !OwnedFields(record.text, userId, 1).isEmpty()
+            return IsProtectedText(record.text) && IsOwnedBy(record.text, userId)
                 ? RewriteAction::replace(line->text())
                 : RewriteAction::keep();
         });

@@ -43,11 +43,6 @@ Outcome partlyDone(const QString& title, const StoreResult& result, const QStrin
     return failed;
 }
 
-bool ownedBy(const Record& record, const QString& owner)
-{
-    return !OwnedFields(record.text, owner, 1).isEmpty();
-}
-
 std::shared_ptr<OpenVault> makeVault(const QString& owner, SecretBytes key, bool finished, bool sealWrites)
 {
     auto vault = std::make_shared<OpenVault>();
@@ -62,7 +57,7 @@ std::shared_ptr<OpenVault> makeVault(const QString& owner, SecretBytes key, bool
 StoreResult replaceUserLine(const DataStore& store, const QString& userId, const QString& text)
 {
     return store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
-        return ownedBy(record, userId) ? RewriteAction::replace(text) : RewriteAction::keep();
+        return IsOwnedBy(record.text, userId) ? RewriteAction::replace(text) : RewriteAction::keep();
     });
 }
 
@@ -78,13 +73,12 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
 {
     *user = {};
     return store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        if (user->form == StoredUser::Protected || !ownedBy(record, userId))
+        if (user->form == StoredUser::Protected || !IsOwnedBy(record.text, userId))
             return;
         if (IsProtectedText(record.text)) {
             if (std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(record.text)) {
                 user->form = StoredUser::Protected;
                 user->line = std::move(*line);
-                user->password.clear();
                 user->passwords.clear();
             }
             return;
@@ -92,10 +86,8 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
         const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
         if (fields.isEmpty())
             return;
-        if (user->form == StoredUser::Missing) {
+        if (user->form == StoredUser::Missing)
             user->form = StoredUser::Standard;
-            user->password = fields[1].toString();
-        }
         user->passwords << fields[1].toString();
     });
 }
@@ -166,7 +158,7 @@ StoreResult FinishProtection(
     // open, stay as they are.
     const auto sealOwn = [&](DataFile file) {
         return [&, file](const Record& record) {
-            if (record.sealed || !ownedBy(record, owner) || IsProtectedText(record.text))
+            if (record.sealed || !IsOwnedBy(record.text, owner) || IsProtectedText(record.text))
                 return RewriteAction::keep();
             if (refusal.isEmpty() && SealedLength(record.text) > kMaxRecordChars) {
                 const QList<QStringView> fields = SplitFields(record.text, kAccountFields);

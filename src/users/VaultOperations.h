@@ -18,7 +18,6 @@ inline const QString Remove = QStringLiteral("Remove Protection");
 struct StoredUser
 {
     enum Form { Missing, Standard, Protected } form = Missing;
-    QString password; // of the first standard line
     QStringList passwords; // of every standard line of the id, in file order: any of them signs in
     ProtectedUserLine line; // of a protected line
 };
