@@ -1,4 +1,6 @@
 // The round of one run: sign-in, main window, lock (by command and by idleness), sign-in again, end.
+#include "AppProbes.h"
+
 #include "app/AppController.h"
 #include "cipher/RecordCipher.h"
 #include "common/FormSupport.h"
@@ -94,12 +96,6 @@ struct Fixture
     }
 };
 
-template<typename T = QWidget>
-T* child(QWidget* form, const char* name)
-{
-    return form ? form->findChild<T*>(QLatin1String(name)) : nullptr;
-}
-
 // The visible top-level windows, by object name (message boxes and menus aside).
 QStringList openWindows()
 {
@@ -110,20 +106,6 @@ QStringList openWindows()
     }
     names.sort();
     return names;
-}
-
-QWidget* openWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() == name)
-            return w;
-    }
-    return nullptr;
-}
-
-void deleteClosedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Signs in on the controller's sign-in screen as a person would.
@@ -144,11 +126,6 @@ void signIn(AppController& app, const QString& id, const QString& password)
 QAbstractItemView* view(QWidget* main, const char* name)
 {
     return child<QAbstractItemView>(main, name);
-}
-
-int accountRows(QWidget* main)
-{
-    return view(main, "lvListView")->model()->rowCount();
 }
 
 int categoryNodes(QWidget* main)

@@ -1,5 +1,7 @@
 // The screens of protected vaults, driven as a person drives them: the New User form's check box, the
 // System menu's Protect Vault and Remove Protection with their forms, lock and sign-in again.
+#include "AppProbes.h"
+
 #include "app/AppController.h"
 #include "cipher/RecordCipher.h"
 #include "cipher/VaultCrypto.h"
@@ -91,26 +93,6 @@ struct Fixture
     }
 };
 
-template<typename T = QWidget>
-T* child(QWidget* form, const char* name)
-{
-    return form ? form->findChild<T*>(QLatin1String(name)) : nullptr;
-}
-
-QWidget* openWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->objectName() == name)
-            return w;
-    }
-    return nullptr;
-}
-
-void deleteClosedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void typeInto(QWidget* form, const char* box, const QString& text)
 {
     auto* edit = child<QLineEdit>(form, box);
@@ -149,11 +131,6 @@ QString vaultItemShown(QWidget* main)
     if (!protect->isVisible() && !remove->isVisible())
         return QStringLiteral("neither");
     return protect->isVisible() ? QStringLiteral("protect") : QStringLiteral("remove");
-}
-
-int accountRows(QWidget* main)
-{
-    return child<QAbstractItemView>(main, "lvListView")->model()->rowCount();
 }
 
 // Opens the vault form from the System menu, types the texts in its boxes and presses Enter.
