@@ -2,14 +2,13 @@
 
 #include "backup/BackupPasswordService.h"
 #include "backup/ExportFile.h"
+#include "cipher/RecordCipher.h"
 #include "common/FieldRules.h"
 #include "common/FileDialogService.h"
 #include "common/Session.h"
 #include "store/DateText.h"
 #include "store/ProtectedRecords.h"
 #include "users/VaultOperations.h"
-
-#include "cipher/RecordCipher.h"
 
 #include <QDir>
 #include <QObject>
@@ -24,35 +23,22 @@ QString text(const char* s)
     return QString::fromUtf8(s);
 }
 
-// A line belongs to the user by its first field alone, whatever number of fields follows: an export
-// takes every such line and an import replaces every such line, so that importing the same file twice
-// gives what importing it once does.
-bool ownedBy(const Record& record, const QString& userId)
-{
-    return !OwnedFields(record.text, userId, 1).isEmpty();
-}
-
-// The lines of one data file that belong to the user, as stored. A protected vault whose protection is
-// still unfinished may hold standard records of the user: those are sealed on the way out, so that an
-// export of a protected vault holds no field of it.
+// The lines of one data file that belong to the user, as stored. A line belongs to the user by its first
+// field alone, whatever number of fields follows: an export takes every such line and an import replaces
+// every such line, so that importing the same file twice gives what importing it once does. A protected
+// vault whose protection is still unfinished may hold standard records of the user: those are sealed on
+// the way out, so that an export of a protected vault holds no field of it.
 StoreResult ownedLines(const DataStore& store, DataFile file, const QString& userId, QList<QByteArray>* lines)
 {
     const OpenVault* vault = store.vault();
     return store.ReadRecords(file, [&](const Record& record) {
-        if (!ownedBy(record, userId))
+        if (!IsOwnedBy(record.text, userId))
             return;
         if (vault && !vault->finished && !record.sealed && !IsProtectedText(record.text))
             lines->append(store.cipherLine(file, record.text));
         else
             lines->append(record.line.toByteArray());
     });
-}
-
-// Record text in the protected form (a short standard line may also hold a single "~").
-bool isSealed(const QString& text)
-{
-    const qsizetype end = text.indexOf(kFieldEnd);
-    return IsProtectedText(text) && QStringView(text).sliced(end + 1).startsWith(QLatin1String(kRecordTag));
 }
 
 // The export's category and account lines as they are to be written for the vault in its present form:
@@ -76,7 +62,7 @@ RestoredLines restoredLines(
         for (const QByteArray& line : lines) {
             const QString text = cipher.decrypt(line);
             QString record;
-            if (isSealed(text)) {
+            if (IsSealedRecordText(text)) {
                 std::optional<QString> opened;
                 if (!exportKey.isNull())
                     opened = OpenRecord(exportKey, dataFile, text);
@@ -129,7 +115,7 @@ bool opensWithVaultKey(const OpenVault& vault, const ExportFile& file)
     const auto opensIn = [&](DataFile dataFile, const QList<QByteArray>& lines) {
         return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
             const QString text = cipher.decrypt(line);
-            return isSealed(text) && OpenRecord(vault.key, dataFile, text).has_value();
+            return IsSealedRecordText(text) && OpenRecord(vault.key, dataFile, text).has_value();
         });
     };
     return opensIn(DataFile::Categories, file.categoryLines)
@@ -297,7 +283,7 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
 
     // Both files change, or neither.
     const RewriteDecision dropOwn = [&userId](const Record& record) {
-        return ownedBy(record, userId) ? RewriteAction::drop() : RewriteAction::keep();
+        return IsOwnedBy(record.text, userId) ? RewriteAction::drop() : RewriteAction::keep();
     };
     const StoreResult written = store.RewriteDataFiles({
         {DataFile::Categories, dropOwn, restored.categoryLines},

@@ -75,6 +75,12 @@ bool IsProtectedText(QStringView record)
     return end >= 0 && end + 1 < record.size() && record.indexOf(kFieldEnd, end + 1) < 0;
 }
 
+bool IsSealedRecordText(QStringView record)
+{
+    return IsProtectedText(record)
+        && record.sliced(record.indexOf(kFieldEnd) + 1).startsWith(QLatin1String(kRecordTag));
+}
+
 QByteArray RecordAssociatedData(DataFile file, QStringView owner)
 {
     return FileName(file).toLatin1() + '\0' + owner.toUtf8();

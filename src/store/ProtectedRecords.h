@@ -19,12 +19,14 @@ inline constexpr char kUserTag[] = "tvu1:";
 
 // Whether record text is in the protected form: exactly one "~", and something after it.
 bool IsProtectedText(QStringView record);
+// Whether record text is a protected record (its payload carries the record tag), whoever it may open for.
+bool IsSealedRecordText(QStringView record);
 
 // The associated data of a protected record: the file's name, a zero byte, the owner's UTF-8 bytes.
 QByteArray RecordAssociatedData(DataFile file, QStringView owner);
 
 // Seals a standard record ("owner~field~...~") of file: the fields after the owner, as Windows-1252
-// bytes, under the vault key. The text fits a reader's limit only when SealedFits says so.
+// bytes, under the vault key. The text fits a reader's limit only when SealedLength is within it.
 QString SealRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
 // The length SealRecord gives for a record, without sealing it.
 qsizetype SealedLength(QStringView record);
