@@ -72,6 +72,11 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
     buildShortcuts();
     restorePlacement();
     rebuildTreeAndList();
+    showVaultNotices();
+}
+
+void frmMain::showVaultNotices()
+{
     // Counted by the reads that filled the tree and the list; a line in the status bar, never a message
     // to answer.
     QStringList notices;
@@ -79,8 +84,7 @@ frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
         notices << UnopenedNotice(unopened);
     notices << ExpiryNotice(lvListView->accounts()->expiryCounts());
     notices.removeAll(QString());
-    if (!notices.isEmpty())
-        showStatus(notices.join(QLatin1Char(' ')));
+    showStatus(notices.isEmpty() ? tr("Status") : notices.join(QLatin1Char(' ')));
 }
 
 void frmMain::setUrlOpener(std::function<bool(const QUrl&)> opener)
@@ -511,6 +515,8 @@ void frmMain::changeVault(std::shared_ptr<OpenVault> vault, const QString& passw
     // The lines an Undo Delete would put back are in the vault's earlier form.
     m_deleteCommands->forgetDeletes();
     rebuildTreeAndList();
+    // What the sign-in said of lines that did not open holds no longer.
+    showVaultNotices();
     showVaultItems();
     m_messages.show(message);
 }

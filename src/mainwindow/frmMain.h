@@ -111,6 +111,8 @@ private:
     void changeVault(std::shared_ptr<OpenVault> vault, const QString& password, const Message& message);
     // Protect Vault while the vault is standard or its protection unfinished, Remove Protection instead.
     void showVaultItems();
+    // The status line of lines that did not open and of expiring passwords, or "Status" when there is none.
+    void showVaultNotices();
     void addCategory();
     void showHelp();
     void showAbout();

@@ -319,8 +319,15 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
             return storeFailed(title, written);
     }
     const DataStore opening = StoreWithVault(store, makeVault(userId, opened->key.copy(), false, false));
+    // A standard record of the user in a finished vault was passed over until now, as not sealed by
+    // them; in the standard form it becomes theirs, so the user is told to look at it.
+    int passedOver = 0;
     const RewriteDecision openOwn = [&](const Record& record) {
-        return record.sealed ? RewriteAction::replace(record.text) : RewriteAction::keep();
+        if (record.sealed)
+            return RewriteAction::replace(record.text);
+        if (markWritten && IsOwnedBy(record.text, userId) && !IsProtectedText(record.text))
+            ++passedOver;
+        return RewriteAction::keep();
     };
     StoreResult written
         = opening.RewriteDataFiles({{DataFile::Accounts, openOwn}, {DataFile::Categories, openOwn}});
@@ -329,6 +336,7 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
                    QObject::tr("Your vault is still protected. Please choose Remove Protection again."))
                                                               : storeFailed(title, written);
     }
+    const int unopened = written.unopened;
     written = replaceUserLine(store, userId, standardLine);
     if (!written.ok())
         return partlyDone(title, written,
@@ -339,8 +347,23 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
         return partlyDone(title, written,
             QObject::tr("Your vault is back in the standard form, but a companion file still holds its "
                         "earlier content."));
-    return Outcome::done({title,
-        QObject::tr("Your vault is back in the standard form: its records are kept with the program's fixed "
-                    "key, as other users' records are."),
-        MessageIcon::Information});
+    QString done = QObject::tr("Your vault is back in the standard form: its records are kept with the "
+                               "program's fixed key, as other users' records are.");
+    if (passedOver == 1)
+        done += QObject::tr(
+            "\n\n1 record in the standard form, which your protected vault passed over because "
+            "it was not sealed with your key, now shows in your vault. Please check it, and "
+            "delete it if you did not write it.");
+    else if (passedOver > 1)
+        done
+            += QObject::tr("\n\n%1 records in the standard form, which your protected vault passed over "
+                           "because they were not sealed with your key, now show in your vault. Please check "
+                           "them, and delete any you did not write.")
+                   .arg(passedOver);
+    if (unopened == 1)
+        done += QObject::tr("\n\n1 record that could not be opened was kept in the file as it is.");
+    else if (unopened > 1)
+        done += QObject::tr("\n\n%1 records that could not be opened were kept in the file as they are.")
+                    .arg(unopened);
+    return Outcome::done({title, done, MessageIcon::Information});
 }

@@ -269,13 +269,29 @@ private slots:
         // A forged mark does not make Protect take the slipped line in either.
         QVERIFY(!ProtectVault(bob->store(), {kBob, QStringLiteral("Next"), {}, {}}, nullptr).succeeded());
 
-        // Back to the standard form: lines that do not open stay as they are, sealed.
+        // Back to the standard form: lines that do not open stay as they are, sealed, and the message
+        // counts them; a slipped-in standard line becomes the user's, and the message says so.
         const Outcome removed = RemoveProtection(bob->store(), kBob, QStringLiteral("Next"));
         QVERIFY2(removed.succeeded(), qPrintable(removed.message.text));
+        int slipped = 0;
         for (const Tampered& t : tampered) {
-            if (t.file != DataFile::Users && DecryptText(t.line).contains(QStringLiteral("~tvr1:")))
+            if (t.file == DataFile::Users)
+                continue;
+            if (DecryptText(t.line).contains(QStringLiteral("~tvr1:")))
                 QVERIFY2(in.lines(t.file).contains(t.line), qPrintable(FileName(t.file)));
+            else
+                ++slipped;
         }
+        const auto told = [&](int count, const char* one, const char* many) {
+            return count == 0 ? !removed.message.text.contains(QString::fromLatin1(one).sliced(2))
+                : count == 1  ? removed.message.text.contains(QString::fromLatin1(one))
+                              : removed.message.text.contains(QString::fromLatin1(many).arg(count));
+        };
+        QVERIFY2(told(slipped, "1 record in the standard form", "%1 records in the standard form"),
+            qPrintable(removed.message.text));
+        QVERIFY2(told(expectedUnopened - slipped, "1 record that could not be opened",
+                     "%1 records that could not be opened"),
+            qPrintable(removed.message.text));
     }
 };
 
