@@ -320,23 +320,30 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
     }
     const DataStore opening = StoreWithVault(store, makeVault(userId, opened->key.copy(), false, false));
     // A standard record of the user in a finished vault was passed over until now, as not sealed by
-    // them; in the standard form it becomes theirs, so the user is told to look at it.
+    // them; in the standard form it becomes theirs, so the user is told to look at it. Lines of theirs
+    // that show as no record in either form are kept as they are, and counted.
     int passedOver = 0;
-    const RewriteDecision openOwn = [&](const Record& record) {
-        if (record.sealed)
-            return RewriteAction::replace(record.text);
-        if (markWritten && IsOwnedBy(record.text, userId) && !IsProtectedText(record.text))
-            ++passedOver;
-        return RewriteAction::keep();
+    int kept = 0;
+    const auto openOwn = [&](qsizetype fields) -> RewriteDecision {
+        return [&, fields](const Record& record) {
+            if (record.sealed)
+                return RewriteAction::replace(record.text);
+            if (IsOwnedBy(record.text, userId)) {
+                if (IsProtectedText(record.text) || OwnedFields(record.text, userId, fields).isEmpty())
+                    ++kept;
+                else if (markWritten)
+                    ++passedOver;
+            }
+            return RewriteAction::keep();
+        };
     };
-    StoreResult written
-        = opening.RewriteDataFiles({{DataFile::Accounts, openOwn}, {DataFile::Categories, openOwn}});
+    StoreResult written = opening.RewriteDataFiles(
+        {{DataFile::Accounts, openOwn(kAccountFields)}, {DataFile::Categories, openOwn(kCategoryFields)}});
     if (!written.ok()) {
         return markWritten || !written.changedFiles.isEmpty() ? partlyDone(title, written,
                    QObject::tr("Your vault is still protected. Please choose Remove Protection again."))
                                                               : storeFailed(title, written);
     }
-    const int unopened = written.unopened;
     written = replaceUserLine(store, userId, standardLine);
     if (!written.ok())
         return partlyDone(title, written,
@@ -360,10 +367,10 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
                            "because they were not sealed with your key, now show in your vault. Please check "
                            "them, and delete any you did not write.")
                    .arg(passedOver);
-    if (unopened == 1)
+    if (kept == 1)
         done += QObject::tr("\n\n1 record that could not be opened was kept in the file as it is.");
-    else if (unopened > 1)
+    else if (kept > 1)
         done += QObject::tr("\n\n%1 records that could not be opened were kept in the file as they are.")
-                    .arg(unopened);
+                    .arg(kept);
     return Outcome::done({title, done, MessageIcon::Information});
 }

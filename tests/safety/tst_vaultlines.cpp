@@ -167,6 +167,13 @@ private slots:
             return replaceLine(
                 in, DataFile::Accounts, old, changedText(old, [](QString t) { return t.chopped(4); }));
         }) << 1 << QStringLiteral("BobBroker");
+        QTest::newRow("a second ~ in the payload") << Tamper([](Installation& in) {
+            const QByteArray old = broker(in);
+            return replaceLine(in, DataFile::Accounts, old, changedText(old, [](QString t) {
+                t[t.size() / 2] = u'~';
+                return t;
+            }));
+        }) << 1 << QStringLiteral("BobBroker");
         QTest::newRow("hex line cut short") << Tamper([](Installation& in) {
             const QByteArray old = broker(in);
             return replaceLine(in, DataFile::Accounts, old, old.chopped(32)); // its last block gone
