@@ -1,7 +1,9 @@
 // Any text taken as a protected record or a protected user line is refused or read without a crash, and
 // whatever reads back as a user line writes back as the same text.
+#include "cipher/Win1252.h"
 #include "store/DataStore.h"
 #include "store/ProtectedRecords.h"
+#include "store/Records.h"
 
 #include <QString>
 
@@ -21,9 +23,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
-        if (const std::optional<QString> opened = OpenRecord(key, file, text)) {
-            // Only a sealed record opens, and it opens to its owner's record text.
-            if (!opened->startsWith(text.first(text.indexOf(u'~') + 1)))
+        const std::optional<QString> opened = OpenRecord(key, file, text);
+        // Only a sealed record opens, and it opens to its owner's record text.
+        if (opened && !opened->startsWith(text.first(text.indexOf(u'~') + 1)))
+            std::abort();
+        // A reader that tells the owner's lines apart by their Windows-1252 bytes must agree with the
+        // text: for the line's own owner, and for another.
+        const qsizetype end = text.indexOf(u'~');
+        bool encodable = true;
+        for (const QChar c : text)
+            encodable = encodable && Win1252::byteFor(c) >= 0;
+        if (end < 0 || !encodable)
+            continue;
+        const QByteArray bytes = Win1252::encode(text);
+        for (const QString& owner : {text.first(end), QStringLiteral("alice")}) {
+            if (!CanOwnRecords(owner))
+                continue;
+            RecordOpener opener(key, file, owner);
+            if (!opener.bytesReady())
+                continue;
+            QString byBytes;
+            const RecordOpener::Owned owned = opener.openBytes(bytes, &byBytes);
+            const RecordOpener::Owned want = !IsOwnedBy(text, owner) ? RecordOpener::Owned::Other
+                : !IsProtectedText(text)                             ? RecordOpener::Owned::Standard
+                : opened                                             ? RecordOpener::Owned::Opened
+                                                                     : RecordOpener::Owned::Unopened;
+            if (owned != want || (owned == RecordOpener::Owned::Opened && byBytes != *opened))
                 std::abort();
         }
     }

@@ -68,6 +68,9 @@ public:
     void run();
     qsizetype size() const { return qsizetype(m_spans.size()); }
     void textOf(qsizetype index, QString* text) const;
+    // The line's record text as its Windows-1252 bytes, valid until the next clear(); empty for a line
+    // that is not whole blocks of hex.
+    QByteArrayView plainOf(qsizetype index) const;
 
 private:
     struct Span

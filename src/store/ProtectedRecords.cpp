@@ -148,22 +148,21 @@ constexpr std::array<signed char, 128> kBase64Digits = [] {
     return digits;
 }();
 
-int base64Digit(char16_t c)
+int base64Digit(unsigned c)
 {
     return c < 128 ? kBase64Digits[c] : -1;
 }
 
 // Strict standard base64 with padding into *bytes: exactly the texts that encoding some byte string
 // gives (fromBase64's rule), without the copies that checking it by encoding again costs.
-bool decodeBase64Into(QStringView text, QByteArray* bytes)
+template<typename Char>
+bool decodeBase64Into(const Char* in, qsizetype n, QByteArray* bytes)
 {
-    const qsizetype n = text.size();
     if (n % 4 != 0)
         return false;
-    const qsizetype padding = n == 0 ? 0 : text[n - 1] == u'=' ? (text[n - 2] == u'=' ? 2 : 1) : 0;
+    const qsizetype padding = n == 0 ? 0 : in[n - 1] == Char('=') ? (in[n - 2] == Char('=') ? 2 : 1) : 0;
     bytes->resize(n / 4 * 3 - padding);
     auto* out = reinterpret_cast<unsigned char*>(bytes->data());
-    const char16_t* in = text.utf16();
     const qsizetype whole = padding ? n - 4 : n;
     for (qsizetype i = 0; i < whole; i += 4) {
         const int a = base64Digit(in[i]), b = base64Digit(in[i + 1]), c = base64Digit(in[i + 2]),
@@ -193,6 +192,17 @@ bool decodeBase64Into(QStringView text, QByteArray* bytes)
     *out++ = static_cast<unsigned char>(v >> 16);
     *out = static_cast<unsigned char>(v >> 8);
     return true;
+}
+
+bool decodeBase64Into(QStringView text, QByteArray* bytes)
+{
+    return decodeBase64Into(text.utf16(), text.size(), bytes);
+}
+
+// The same over Windows-1252 bytes: every byte of the alphabet is the character it stands for.
+bool decodeBase64Into(QByteArrayView text, QByteArray* bytes)
+{
+    return decodeBase64Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes);
 }
 
 } // namespace
@@ -231,8 +241,28 @@ bool RecordOpener::open(QStringView record, QString* text)
         return false;
     const QStringView payload = record.sliced(end + 1);
     const QLatin1String tag(kRecordTag);
-    if (!payload.startsWith(tag) || !decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
-        || m_key.size() != kVaultKeyBytes || m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+    return payload.startsWith(tag) && decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
+        && openSealed(text);
+}
+
+RecordOpener::Owned RecordOpener::openBytes(QByteArrayView record, QString* text)
+{
+    const QByteArrayView prefix = QByteArrayView(m_plain).first(m_prefix);
+    if (!record.startsWith(prefix))
+        return Owned::Other;
+    const QByteArrayView payload = record.sliced(m_prefix);
+    if (payload.isEmpty() || payload.contains(char(kFieldEnd)))
+        return Owned::Standard;
+    const QByteArrayView tag(kRecordTag);
+    return payload.startsWith(tag) && decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
+            && openSealed(text)
+        ? Owned::Opened
+        : Owned::Unopened;
+}
+
+bool RecordOpener::openSealed(QString* text)
+{
+    if (m_key.size() != kVaultKeyBytes || m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
         return false;
     const qsizetype length = m_prefix + m_sealed.size() - qsizetype(kNonceBytes + kTagBytes);
     if (m_plain.size() < length)

@@ -48,7 +48,16 @@ public:
     // OpenRecord's result into *text (which keeps its storage); false when the record does not open.
     bool open(QStringView record, QString* text);
 
+    // The same for a record still in its Windows-1252 bytes, which spares decoding a protected line
+    // that opens: what the record is to the owner, the opened text in *text when it is Opened. Only
+    // for an owner that bytesReady() says has bytes, and can own records.
+    enum class Owned { Other, Standard, Opened, Unopened };
+    Owned openBytes(QByteArrayView record, QString* text);
+    bool bytesReady() const { return m_prefix >= 0; }
+
 private:
+    bool openSealed(QString* text); // m_sealed, opened behind the owner's bytes in m_plain
+
     const SecretBytes& m_key;
     DataFile m_file;
     QString m_owner;

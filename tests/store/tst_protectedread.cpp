@@ -30,10 +30,10 @@ QByteArray readBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::shared_ptr<OpenVault> openVault(const SecretBytes& key, bool finished)
+std::shared_ptr<OpenVault> openVault(const SecretBytes& key, bool finished, const QString& owner = kOwner)
 {
     auto vault = std::make_shared<OpenVault>();
-    vault->owner = kOwner;
+    vault->owner = owner;
     vault->key = key.copy();
     vault->finished = finished;
     return vault;
@@ -51,9 +51,10 @@ QString account(const QString& owner, int n)
 }
 
 // What a reader must see of one stored line, worked out line by line with OpenRecord.
-Seen expected(const SecretBytes& key, bool finished, const QString& stored, int* unopened)
+Seen expected(
+    const SecretBytes& key, bool finished, const QString& owner, const QString& stored, int* unopened)
 {
-    if (OwnedFields(stored, kOwner, 1).isEmpty())
+    if (OwnedFields(stored, owner, 1).isEmpty())
         return {stored};
     if (IsProtectedText(stored)) {
         if (std::optional<QString> opened = OpenRecord(key, DataFile::Accounts, stored))
@@ -64,7 +65,7 @@ Seen expected(const SecretBytes& key, bool finished, const QString& stored, int*
     if (!finished)
         return {stored};
     ++*unopened;
-    return {kOwner + QLatin1Char('~')};
+    return {owner + QLatin1Char('~')};
 }
 
 } // namespace
@@ -88,8 +89,13 @@ void tst_ProtectedRead::initTestCase()
 void tst_ProtectedRead::readsAsLineByLine_data()
 {
     QTest::addColumn<bool>("finished");
-    QTest::newRow("finished protection") << true;
-    QTest::newRow("unfinished protection") << false;
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("finished protection") << true << kOwner;
+    QTest::newRow("unfinished protection") << false << kOwner;
+    // Characters whose Windows-1252 bytes are not their code points, so that the owner is matched by the
+    // bytes it is stored as.
+    QTest::newRow("owner outside ASCII, finished") << true << QStringLiteral("Zo\u00eb \u20ac\u2019");
+    QTest::newRow("owner outside ASCII, unfinished") << false << QStringLiteral("Zo\u00eb \u20ac\u2019");
 }
 
 // Several runs of lines: the owner's sealed records among other users' lines, with lines that must not
@@ -97,6 +103,7 @@ void tst_ProtectedRead::readsAsLineByLine_data()
 void tst_ProtectedRead::readsAsLineByLine()
 {
     QFETCH(bool, finished);
+    QFETCH(QString, owner);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const SecretBytes key = SecretBytes::random(kVaultKeyBytes);
@@ -104,9 +111,18 @@ void tst_ProtectedRead::readsAsLineByLine()
 
     QStringList stored;
     for (int n = 0; n < 6000; ++n) {
-        const QString record = account(n % 3 == 0 ? QStringLiteral("bob") : kOwner, n);
+        const QString record = account(n % 3 == 0 ? QStringLiteral("bob") : owner, n);
         if (n % 3 == 0)
             stored << record;
+        else if (n % 89 == 1) // an owner whose id starts with this one's
+            stored << SealRecord(key, DataFile::Accounts, account(owner + QLatin1Char('x'), n));
+        else if (n % 83 == 1)
+            stored << owner + QLatin1Char('~'); // the owner, and nothing after
+        else if (n % 79 == 1)
+            stored << SealRecord(key, DataFile::Accounts, record) + QStringLiteral("~x"); // a second "~"
+        else if (n % 73 == 1)
+            stored << owner.chopped(1) + QLatin1Char('~')
+                    + SealRecord(key, DataFile::Accounts, record).sliced(owner.size() + 1);
         else if (n % 97 == 1)
             stored << record; // a standard line of the owner
         else if (n % 101 == 1)
@@ -130,11 +146,11 @@ void tst_ProtectedRead::readsAsLineByLine()
     QList<Seen> want;
     int wantUnopened = 0;
     for (const QString& s : stored)
-        want << expected(key, finished, s, &wantUnopened);
+        want << expected(key, finished, owner, s, &wantUnopened);
     QVERIFY(wantUnopened > 100);
 
     DataStore store(dir.path());
-    store.setVault(openVault(key, finished));
+    store.setVault(openVault(key, finished, owner));
     QList<Seen> read;
     const StoreResult result = store.ReadRecords(DataFile::Accounts, [&](const Record& r) {
         read << Seen {r.text, r.sealed};
