@@ -37,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         const QByteArray bytes = Win1252::encode(text);
         for (const QString& owner : {text.first(end), QStringLiteral("alice")}) {
-            if (!CanOwnRecords(owner))
-                continue;
             RecordOpener opener(key, file, owner);
-            if (!opener.bytesReady())
-                continue;
             QString byBytes;
             const RecordOpener::Owned owned = opener.openBytes(bytes, &byBytes);
             const RecordOpener::Owned want = !IsOwnedBy(text, owner) ? RecordOpener::Owned::Other

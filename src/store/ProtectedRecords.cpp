@@ -22,23 +22,81 @@ QString base64(QByteArrayView bytes)
     return QString::fromLatin1(bytes.toByteArray().toBase64());
 }
 
-// Strict standard base64 with padding; nullopt for anything else.
+// The value of each base64 digit; -1 for any other character below 128.
+constexpr std::array<signed char, 128> kBase64Digits = [] {
+    std::array<signed char, 128> digits {};
+    for (signed char& d : digits)
+        d = -1;
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        digits[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    return digits;
+}();
+
+int base64Digit(unsigned c)
+{
+    return c < 128 ? kBase64Digits[c] : -1;
+}
+
+// Strict standard base64 with padding into *bytes: exactly the texts that encoding some byte string
+// gives (no other alphabet, no stray padding, no unused bits set), and no copies on the way.
+template<typename Char>
+bool decodeBase64Into(const Char* in, qsizetype n, QByteArray* bytes)
+{
+    if (n % 4 != 0)
+        return false;
+    const qsizetype padding = n == 0 ? 0 : in[n - 1] == Char('=') ? (in[n - 2] == Char('=') ? 2 : 1) : 0;
+    bytes->resize(n / 4 * 3 - padding);
+    auto* out = reinterpret_cast<unsigned char*>(bytes->data());
+    const qsizetype whole = padding ? n - 4 : n;
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const int a = base64Digit(in[i]), b = base64Digit(in[i + 1]), c = base64Digit(in[i + 2]),
+                  d = base64Digit(in[i + 3]);
+        if ((a | b | c | d) < 0)
+            return false;
+        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+        *out++ = static_cast<unsigned char>(v >> 16);
+        *out++ = static_cast<unsigned char>(v >> 8);
+        *out++ = static_cast<unsigned char>(v);
+    }
+    if (!padding)
+        return true;
+    const int a = base64Digit(in[whole]), b = base64Digit(in[whole + 1]);
+    if ((a | b) < 0)
+        return false;
+    if (padding == 2) {
+        if (b & 0x0F)
+            return false; // trailing bits: not what encoding gives
+        *out = static_cast<unsigned char>(a << 2 | b >> 4);
+        return true;
+    }
+    const int c = base64Digit(in[whole + 2]);
+    if (c < 0 || (c & 0x03))
+        return false;
+    const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
+    *out++ = static_cast<unsigned char>(v >> 16);
+    *out = static_cast<unsigned char>(v >> 8);
+    return true;
+}
+
+bool decodeBase64Into(QStringView text, QByteArray* bytes)
+{
+    return decodeBase64Into(text.utf16(), text.size(), bytes);
+}
+
+// The same over Windows-1252 bytes: every byte of the alphabet is the character it stands for.
+bool decodeBase64Into(QByteArrayView text, QByteArray* bytes)
+{
+    return decodeBase64Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes);
+}
+
+// The same, as a new byte string; nullopt for anything else.
 std::optional<QByteArray> fromBase64(QStringView text)
 {
-    if (text.size() % 4 != 0)
+    QByteArray bytes;
+    if (!decodeBase64Into(text, &bytes))
         return std::nullopt;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
-                || u == '/' || u == '='))
-            return std::nullopt;
-    }
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    if (base64(*decoded) != text)
-        return std::nullopt; // one text per byte string: no stray padding or trailing bits
-    return *decoded;
+    return bytes;
 }
 
 std::optional<quint64> number(QStringView text)
@@ -135,86 +193,14 @@ std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QS
     return text;
 }
 
-namespace {
-
-// The value of each base64 digit; -1 for any other character below 128.
-constexpr std::array<signed char, 128> kBase64Digits = [] {
-    std::array<signed char, 128> digits {};
-    for (signed char& d : digits)
-        d = -1;
-    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i)
-        digits[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-    return digits;
-}();
-
-int base64Digit(unsigned c)
-{
-    return c < 128 ? kBase64Digits[c] : -1;
-}
-
-// Strict standard base64 with padding into *bytes: exactly the texts that encoding some byte string
-// gives (fromBase64's rule), without the copies that checking it by encoding again costs.
-template<typename Char>
-bool decodeBase64Into(const Char* in, qsizetype n, QByteArray* bytes)
-{
-    if (n % 4 != 0)
-        return false;
-    const qsizetype padding = n == 0 ? 0 : in[n - 1] == Char('=') ? (in[n - 2] == Char('=') ? 2 : 1) : 0;
-    bytes->resize(n / 4 * 3 - padding);
-    auto* out = reinterpret_cast<unsigned char*>(bytes->data());
-    const qsizetype whole = padding ? n - 4 : n;
-    for (qsizetype i = 0; i < whole; i += 4) {
-        const int a = base64Digit(in[i]), b = base64Digit(in[i + 1]), c = base64Digit(in[i + 2]),
-                  d = base64Digit(in[i + 3]);
-        if ((a | b | c | d) < 0)
-            return false;
-        const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
-        *out++ = static_cast<unsigned char>(v >> 16);
-        *out++ = static_cast<unsigned char>(v >> 8);
-        *out++ = static_cast<unsigned char>(v);
-    }
-    if (!padding)
-        return true;
-    const int a = base64Digit(in[whole]), b = base64Digit(in[whole + 1]);
-    if ((a | b) < 0)
-        return false;
-    if (padding == 2) {
-        if (b & 0x0F)
-            return false; // trailing bits: not what encoding gives
-        *out = static_cast<unsigned char>(a << 2 | b >> 4);
-        return true;
-    }
-    const int c = base64Digit(in[whole + 2]);
-    if (c < 0 || (c & 0x03))
-        return false;
-    const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6;
-    *out++ = static_cast<unsigned char>(v >> 16);
-    *out = static_cast<unsigned char>(v >> 8);
-    return true;
-}
-
-bool decodeBase64Into(QStringView text, QByteArray* bytes)
-{
-    return decodeBase64Into(text.utf16(), text.size(), bytes);
-}
-
-// The same over Windows-1252 bytes: every byte of the alphabet is the character it stands for.
-bool decodeBase64Into(QByteArrayView text, QByteArray* bytes)
-{
-    return decodeBase64Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), bytes);
-}
-
-} // namespace
-
 RecordOpener::RecordOpener(const SecretBytes& vaultKey, DataFile file, const QString& owner)
     : m_key(vaultKey)
-    , m_file(file)
-    , m_owner(owner)
     , m_associated(RecordAssociatedData(file, owner))
 {
-    // The opened text is decoded in one go from "owner~" and the plain bytes, which needs the owner as
-    // the bytes it was decoded from; an owner without them takes OpenRecord's way.
+    // Every character of a line's text stands for one byte, so an owner with a character that no byte
+    // stands for starts no line; nor does one that cannot own records.
+    if (!CanOwnRecords(owner))
+        return;
     for (const QChar c : owner) {
         if (Win1252::byteFor(c) < 0)
             return;
@@ -228,27 +214,9 @@ RecordOpener::~RecordOpener()
     WipeBytes(m_plain);
 }
 
-bool RecordOpener::open(QStringView record, QString* text)
-{
-    const qsizetype end = record.indexOf(kFieldEnd);
-    if (m_prefix < 0 || end < 0 || record.first(end) != m_owner) {
-        std::optional<QString> opened = OpenRecord(m_key, m_file, record);
-        if (opened)
-            *text = std::move(*opened);
-        return opened.has_value();
-    }
-    if (!IsProtectedText(record))
-        return false;
-    const QStringView payload = record.sliced(end + 1);
-    const QLatin1String tag(kRecordTag);
-    return payload.startsWith(tag) && decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
-        && openSealed(text);
-}
-
 RecordOpener::Owned RecordOpener::openBytes(QByteArrayView record, QString* text)
 {
-    const QByteArrayView prefix = QByteArrayView(m_plain).first(m_prefix);
-    if (!record.startsWith(prefix))
+    if (m_prefix < 0 || !record.startsWith(QByteArrayView(m_plain).first(m_prefix)))
         return Owned::Other;
     const QByteArrayView payload = record.sliced(m_prefix);
     if (payload.isEmpty() || payload.contains(char(kFieldEnd)))

@@ -35,8 +35,9 @@ qsizetype SealedLength(QStringView record);
 // owner, another file, a changed byte, a line cut short, another key).
 std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
 
-// Opens records of one owner and one file with the same key, as OpenRecord does, reusing its buffers:
-// what a reader uses for a run of lines. One per thread; the key must outlive it.
+// Tells the lines of one owner and one file apart and opens the protected ones with the same key, as
+// OpenRecord does, reusing its buffers: what a reader uses for a run of lines. One per thread; the key
+// must outlive it.
 class RecordOpener
 {
 public:
@@ -45,24 +46,18 @@ public:
     RecordOpener(const RecordOpener&) = delete;
     RecordOpener& operator=(const RecordOpener&) = delete;
 
-    // OpenRecord's result into *text (which keeps its storage); false when the record does not open.
-    bool open(QStringView record, QString* text);
-
-    // The same for a record still in its Windows-1252 bytes, which spares decoding a protected line
-    // that opens: what the record is to the owner, the opened text in *text when it is Opened. Only
-    // for an owner that bytesReady() says has bytes, and can own records.
+    // What a record, still in its Windows-1252 bytes, is to the owner (IsOwnedBy and IsProtectedText of
+    // its text), with OpenRecord's result in *text (which keeps its storage) when it is Opened. Working
+    // on the bytes spares decoding a protected line that opens.
     enum class Owned { Other, Standard, Opened, Unopened };
     Owned openBytes(QByteArrayView record, QString* text);
-    bool bytesReady() const { return m_prefix >= 0; }
 
 private:
     bool openSealed(QString* text); // m_sealed, opened behind the owner's bytes in m_plain
 
     const SecretBytes& m_key;
-    DataFile m_file;
-    QString m_owner;
     QByteArray m_associated;
-    qsizetype m_prefix = -1; // bytes of "owner~" at the start of m_plain; -1 when the owner has no such bytes
+    qsizetype m_prefix = -1; // bytes of "owner~" at the start of m_plain; -1 for an owner of no line
     QByteArray m_sealed;
     QByteArray m_plain;
 };

@@ -70,8 +70,6 @@ private:
 
     static unsigned cores();
 
-    bool ownedLine(const QString& text) const { return IsOwnedBy(text, m_vault->owner); }
-
     const OpenVault* m_vault;
     DataFile m_file;
     std::vector<QString> m_texts;
