@@ -11,12 +11,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -289,8 +285,10 @@ StoreResult PendingRewrite::commitTogether(const std::vector<PendingRewrite*>& r
 
     for (Step& step : steps)
         step.kept.discard();
-    for (const PendingRewrite* rewrite : rewrites)
+    for (const PendingRewrite* rewrite : rewrites) {
         result.affected += rewrite->m_result.affected;
+        result.unopened += rewrite->m_result.unopened;
+    }
     return result;
 }
 
@@ -389,7 +387,7 @@ StoreResult DataStore::AppendRecords(const QList<std::pair<DataFile, QStringList
     for (const auto& [file, records] : batches) {
         QByteArray lines;
         for (const QString& record : records) {
-            lines += cipher.encrypt(seals(file, record) ? storedText(file, record) : record);
+            lines += cipher.encrypt(storedText(file, record));
             lines += kLineEnd;
         }
         QFile out(path(file));
@@ -451,8 +449,7 @@ PendingRewrite DataStore::prepareRewrite(
                 put(record.line);
                 break;
             case RewriteAction::Replace:
-                put(cipher.encrypt(seals(file, action.replacement) ? storedText(file, action.replacement)
-                                                                   : action.replacement));
+                put(cipher.encrypt(storedText(file, action.replacement)));
                 ++result.affected;
                 break;
             case RewriteAction::Drop:
@@ -490,10 +487,7 @@ PendingRewrite DataStore::prepareRewrite(
 StoreResult DataStore::RewriteDataFile(
     DataFile file, const RewriteDecision& decide, const QList<QByteArray>& appendedLines) const
 {
-    PendingRewrite pending = prepareRewrite(file, decide, appendedLines);
-    StoreResult result = pending.commit();
-    result.unopened = pending.result().unopened; // as RewriteDataFiles tells it
-    return result;
+    return prepareRewrite(file, decide, appendedLines).commit();
 }
 
 StoreResult DataStore::RewriteDataFiles(const QList<FileRewrite>& rewrites) const
@@ -528,15 +522,10 @@ StoreResult DataStore::RewriteDataFiles(
             return refused; // the prepared files are discarded uncommitted
         }
     }
-    int unopened = 0;
     std::vector<PendingRewrite*> all;
-    for (PendingRewrite& rewrite : pending) {
+    for (PendingRewrite& rewrite : pending)
         all.push_back(&rewrite);
-        unopened += rewrite.result().unopened;
-    }
-    StoreResult result = PendingRewrite::commitTogether(all);
-    result.unopened = unopened;
-    return result;
+    return PendingRewrite::commitTogether(all);
 }
 
 StoreResult DataStore::SyncCompanions(const QList<DataFile>& files) const
