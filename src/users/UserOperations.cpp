@@ -185,7 +185,10 @@ Outcome RegisterUser(const DataStore& store, const QString& userId, const QStrin
     if (exists)
         return refuse(title, kNewDuplicate, kUserIdBox);
 
-    // Both files change, or neither: a user without categories, or categories without a user, helps nobody.
+    // A protected user's line holds the wrapped key in place of the password, and the store seals the
+    // categories, so that the password never reaches the file.
+    DataStore writer = store;
+    QString userLine = userRecord;
     if (protect) {
         auto vault = std::make_shared<OpenVault>();
         vault->owner = userId;
@@ -198,15 +201,12 @@ Outcome RegisterUser(const DataStore& store, const QString& userId, const QStrin
                 QObject::tr(
                     "The memory that protecting the vault needs could not be had. No user was added."),
                 kPasswordBox);
-        const StoreResult written = StoreWithVault(store, vault)
-                                        .AppendRecords({{DataFile::Users, {line->text()}},
-                                            {DataFile::Categories, categoryRecords}});
-        if (!written.ok())
-            return storeFailed(title, written);
-        return Outcome::done({title, kNewAdded});
+        userLine = line->text();
+        writer = StoreWithVault(store, vault);
     }
+    // Both files change, or neither: a user without categories, or categories without a user, helps nobody.
     const StoreResult written
-        = store.AppendRecords({{DataFile::Users, {userRecord}}, {DataFile::Categories, categoryRecords}});
+        = writer.AppendRecords({{DataFile::Users, {userLine}}, {DataFile::Categories, categoryRecords}});
     if (!written.ok())
         return storeFailed(title, written);
     return Outcome::done({title, kNewAdded});
