@@ -156,22 +156,17 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
     const DataStore& store = session.store();
     const QString& userId = session.SignedInUser.id;
     ExportCredentials credentials {userId, QString(), DateToText(session.today())};
-    StoreResult read;
+    StoredUser stored;
+    StoreResult read = FindStoredUser(store, userId, &stored);
     if (store.vault()) {
         // In place of the password, the line that opens the records: the export is as safe as the vault.
-        StoredUser stored;
-        read = FindStoredUser(store, userId, &stored);
         if (read.ok() && stored.form != StoredUser::Protected)
             read.error = QObject::tr("Your user line in %1 is not in the protected form.")
                              .arg(QDir::toNativeSeparators(store.path(DataFile::Users)));
         credentials.vaultLine = std::move(stored.line);
-    } else {
+    } else if (!stored.passwords.isEmpty()) {
         // The password stored now, which may differ from the one typed at sign-in after a change.
-        read = store.ReadRecords(DataFile::Users, [&](const Record& record) {
-            const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
-            if (!fields.isEmpty())
-                credentials.password = fields[1].toString();
-        });
+        credentials.password = stored.passwords.last();
     }
     ExportFile file;
     if (read.ok())
