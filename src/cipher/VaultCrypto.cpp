@@ -105,9 +105,7 @@ QByteArray SealBytes(const SecretBytes& key, QByteArrayView plain, QByteArrayVie
     return out;
 }
 
-namespace {
-
-bool openInto(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, unsigned char* plain)
+bool OpenInto(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, unsigned char* plain)
 {
     if (key.size() != kVaultKeyBytes || sealed.size() < qsizetype(kNonceBytes + kTagBytes))
         return false;
@@ -120,14 +118,12 @@ bool openInto(const SecretBytes& key, QByteArrayView sealed, QByteArrayView asso
         == 0;
 }
 
-} // namespace
-
 bool OpenBytes(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, QByteArray* plain)
 {
     if (sealed.size() < qsizetype(kNonceBytes + kTagBytes))
         return false;
     plain->resize(sealed.size() - qsizetype(kNonceBytes + kTagBytes));
-    if (!openInto(key, sealed, associated, reinterpret_cast<unsigned char*>(plain->data()))) {
+    if (!OpenInto(key, sealed, associated, reinterpret_cast<unsigned char*>(plain->data()))) {
         plain->clear();
         return false;
     }
@@ -139,7 +135,7 @@ SecretBytes OpenSecret(const SecretBytes& key, QByteArrayView sealed, QByteArray
     if (sealed.size() != qsizetype(kNonceBytes + kVaultKeyBytes + kTagBytes))
         return {};
     SecretBytes plain(kVaultKeyBytes);
-    if (plain.isNull() || !openInto(key, sealed, associated, plain.data()))
+    if (plain.isNull() || !OpenInto(key, sealed, associated, plain.data()))
         return {};
     return plain;
 }

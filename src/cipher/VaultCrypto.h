@@ -67,6 +67,8 @@ SecretBytes DeriveWrappingKey(QByteArrayView password, QByteArrayView salt, cons
 QByteArray SealBytes(const SecretBytes& key, QByteArrayView plain, QByteArrayView associated);
 // Opens what SealBytes made; false when the key, the associated data or any byte is wrong.
 bool OpenBytes(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, QByteArray* plain);
+// The same into plain, which holds the sealed size less nonce and tag: for a reader that keeps its buffer.
+bool OpenInto(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated, unsigned char* plain);
 // The same into guarded memory, for a key wrapped under another.
 SecretBytes OpenSecret(const SecretBytes& key, QByteArrayView sealed, QByteArrayView associated);
 

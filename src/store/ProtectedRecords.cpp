@@ -230,19 +230,13 @@ RecordOpener::Owned RecordOpener::openBytes(QByteArrayView record, QString* text
 
 bool RecordOpener::openSealed(QString* text)
 {
-    if (m_key.size() != kVaultKeyBytes || m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+    if (m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
         return false;
     const qsizetype length = m_prefix + m_sealed.size() - qsizetype(kNonceBytes + kTagBytes);
     if (m_plain.size() < length)
         m_plain.resize(length);
-    const auto* nonce = reinterpret_cast<const unsigned char*>(m_sealed.constData());
     auto* plain = reinterpret_cast<unsigned char*>(m_plain.data()) + m_prefix;
-    unsigned long long opened = 0;
-    if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain, &opened, nullptr, nonce + kNonceBytes,
-            quint64(m_sealed.size()) - kNonceBytes,
-            reinterpret_cast<const unsigned char*>(m_associated.constData()), quint64(m_associated.size()),
-            nonce, m_key.data())
-        != 0)
+    if (!OpenInto(m_key, m_sealed, m_associated, plain))
         return false;
     Win1252::decodeInto(QByteArrayView(m_plain).first(length), text);
     sodium_memzero(plain, std::size_t(length - m_prefix));
