@@ -222,29 +222,34 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
     // The export is the user's when its records open with the vault's key, or when the master password
     // now in force is the one it was made with (a protected export: that password opens its wrapped key;
     // a protected vault: the export's password opens the vault's own, since the typed one is not kept).
+    // The password in force is the one the user file holds now, as Backup writes it: after a change of
+    // master password the one typed at sign-in is no longer it.
     const DataStore& store = session.store();
     const OpenVault* vault = store.vault();
     const ExportCredentials& credentials = read.credentials;
+    StoredUser stored;
+    if (const StoreResult found = FindStoredUser(store, userId, &stored); !found.ok()) {
+        messages.inform(importFailure(found.error));
+        return false;
+    }
+    const QString storedPassword = stored.form == StoredUser::Standard && !stored.passwords.isEmpty()
+        ? stored.passwords.last()
+        : QString();
     SecretBytes exportKey; // opens the records of a protected export
     bool accepted = false;
     if (credentials.isProtected()) {
         if (vault && opensWithVaultKey(*vault, read.file)) {
             exportKey = vault->key.copy();
             accepted = true;
-        } else if (!vault && !session.SignedInUser.password.isEmpty()) {
-            exportKey = credentials.vaultLine->unwrap(session.SignedInUser.password);
+        } else if (!vault && !storedPassword.isEmpty()) {
+            exportKey = credentials.vaultLine->unwrap(storedPassword);
             accepted = !exportKey.isNull();
         }
     } else if (vault) {
-        StoredUser stored;
-        if (const StoreResult found = FindStoredUser(store, userId, &stored); !found.ok()) {
-            messages.inform(importFailure(found.error));
-            return false;
-        }
         accepted
             = stored.form == StoredUser::Protected && PasswordOpens(stored, credentials.password, nullptr);
     } else {
-        accepted = credentials.password == session.SignedInUser.password;
+        accepted = !storedPassword.isEmpty() && credentials.password == storedPassword;
     }
     // A backup made before a change of master password: the user proves it is theirs with the password
     // it was made with. Cancelling ends the restore quietly.

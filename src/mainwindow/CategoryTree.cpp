@@ -107,7 +107,11 @@ void CategoryTree::deleteChosenCategory()
             emit filesChanged();
         return;
     }
+    // No category may look chosen while the list is empty: Qt would otherwise move the selection to
+    // the next node, which the list does not show.
+    setCurrentItem(nullptr);
     delete node;
+    clearSelection();
     emit categoryDeleted(name, outcome.removed);
 }
 

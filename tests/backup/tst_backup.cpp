@@ -6,6 +6,7 @@
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
 #include "store/Records.h"
+#include "users/UserOperations.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,20 +476,16 @@ void tst_Backup::passwordChangedInTheSameRun()
     };
 
     exportTo("before.exp");
-    QVERIFY(store
-                .RewriteDataFile(DataFile::Users,
-                    [](const Record& record) {
-                        return record.text == u"alice~pw~" ? RewriteAction::replace("alice~new~")
-                                                           : RewriteAction::keep();
-                    })
-                .ok());
-    exportTo("after.exp"); // carries the password stored now
+    // Change Master Password in the same run: the backup made now carries the new password, and the
+    // restore compares with the password in force, not with the one typed at sign-in.
+    QVERIFY(ChangePassword(store, "alice", "pw", "new", "new").succeeded());
+    exportTo("after.exp");
     QCOMPARE(ReadExportFile(path("after.exp")).credentials.password, QString("new"));
 
-    QCOMPARE(importFrom(*m_session, "after.exp"), QString("asked"));
-    QCOMPARE(importFrom(*m_session, "before.exp"), QString(kImportDone));
+    QCOMPARE(importFrom(*m_session, "after.exp"), QString(kImportDone));
+    QCOMPARE(importFrom(*m_session, "before.exp"), QString("asked"));
 
-    Session next(m_dir->path()); // the next sign-in, with the new password
+    Session next(m_dir->path()); // the next sign-in, with the new password: the same answers
     next.setSettingsFile(path("settings.ini"));
     next.SignedInUser = {"alice", "new"};
     QCOMPARE(importFrom(next, "before.exp"), QString("asked"));

@@ -1189,6 +1189,16 @@ void tst_MainWindow::deleteCategoryAnswers()
     QCOMPARE(rowCount(w), 0);
     QCOMPARE(f.session.SelectedCategory, QStringLiteral("Work"));
     QVERIFY(f.bytes(DataFile::Categories) != categories);
+    // The empty list belongs to no category: none looks chosen, and both category commands say so.
+    auto* tree = w.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    QVERIFY(tree->selectedItems().isEmpty());
+    QVERIFY(!tree->currentItem());
+    for (const char* command : {"mnuCategoryDeleteCategory", "mnuCategoryRenameCategory"}) {
+        f.messages.shown.clear();
+        trigger(w, QString::fromLatin1(command));
+        QCOMPARE(f.messages.shown, QList<Message> {SelectCategoryMessage()});
+    }
+    QCOMPARE(nodeTexts(w), QStringList {QStringLiteral("Home")});
     // Filled afresh from the files, the window shows what is left.
     frmMain again(f.session, f.messages);
     QCOMPARE(nodeTexts(again), QStringList {QStringLiteral("Home")});
