@@ -77,10 +77,15 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
             return;
         if (IsProtectedText(record.text)) {
             std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(record.text);
-            if (line && ++user->protectedLines == 1) {
+            if (!line)
+                return;
+            if (user->protectedLines == 0) {
                 user->form = StoredUser::Protected;
                 user->line = std::move(*line);
                 user->passwords.clear();
+                user->protectedLines = 1;
+            } else if (record.text != user->line.text()) {
+                ++user->protectedLines; // a copy of the same line leaves no doubt
             }
             return;
         }
@@ -287,6 +292,8 @@ Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std:
     StoredUser user;
     if (const StoreResult read = FindStoredUser(store, request.userId, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     std::shared_ptr<OpenVault> opened;
     if (!PasswordOpens(user, request.password, &opened))
         return wrongPassword(title);
@@ -339,6 +346,8 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
     StoredUser user;
     if (const StoreResult read = FindStoredUser(store, userId, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     if (user.form == StoredUser::Standard)
         return refuse(title, QObject::tr("Your vault is not protected."));
     std::shared_ptr<OpenVault> opened;

@@ -21,12 +21,12 @@ struct StoredUser
     enum Form { Missing, Standard, Protected } form = Missing;
     QStringList passwords; // of every standard line of the id, in file order: any of them signs in
     ProtectedUserLine line; // of a protected line
-    int protectedLines = 0; // more than one: nobody can tell which is the user's
+    int protectedLines = 0; // different protected lines of the id; more than one: none is known to be theirs
 };
 
 // Reads the user's line. A protected line of the id outranks any standard one: once a vault is
 // protected, a standard line written in beside it opens nothing. Of several protected lines the first
-// is given, and protectedLines counts them.
+// is given, and protectedLines counts the different ones.
 StoreResult FindStoredUser(const DataStore& store, const QString& userId, StoredUser* user);
 
 // Whether the typed password is the user's master password now. For a protected user the vault it

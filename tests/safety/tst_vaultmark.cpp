@@ -175,6 +175,8 @@ private slots:
             QCOMPARE(check.message.title, QStringLiteral("Delete User"));
         }
         QVERIFY(refusedAsTwoLines(DeleteUser(store, kBob)));
+        QVERIFY(refusedAsTwoLines(RemoveProtection(store, kBob, kBobPassword)));
+        QVERIFY(refusedAsTwoLines(ProtectVault(store, {kBob, otherPassword, {}, {}}, nullptr)));
         QCOMPARE(snapshot(dir.path()), before);
         // Other users are not held up, and each line still reads as the line it is.
         QVERIFY(SignIn(store, kAmy, kAmyPassword).succeeded());
@@ -182,7 +184,8 @@ private slots:
         QVERIFY(ProtectedUserLine::parse(DecryptText(intruder)));
     }
 
-    // Two standard lines for one id keep the old rule: either password signs in.
+    // Two standard lines for one id keep the old rule: either password signs in. Protecting such a user
+    // leaves one line's worth of protection, however many copies of it the file holds.
     void twoStandardLinesEitherSignsIn()
     {
         QTemporaryDir dir;
@@ -195,6 +198,8 @@ private slots:
         QVERIFY(SignIn(store, kBob, QStringLiteral("SecondPass")).succeeded());
         QVERIFY(CheckDeleteUser(store, kBob, QStringLiteral("SecondPass"), QStringLiteral("SecondPass"))
                     .succeeded());
+        QVERIFY(protectBob(dir.path()));
+        QVERIFY(SignIn(store, kBob, kBobPassword).succeeded());
     }
 
     // Protect, and the sign-in that finishes a stopped change, name every kept copy in the data folder.
