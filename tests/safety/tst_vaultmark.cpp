@@ -133,6 +133,82 @@ private slots:
         QVERIFY(ProtectedUserLine::parse(DecryptText(bobsUserLine(dir.path())))->mark.isEmpty());
     }
 
+    // Every way the store reads a file while the mark stands (a read, a read at a place, a rewrite)
+    // takes the owner's standard lines only when they are the lines the digest was made over, in order;
+    // otherwise it passes every one of them over, counts them, and a rewrite keeps them byte for byte.
+    void storeTakesOnlyTheBegunLines_data()
+    {
+        QTest::addColumn<QList<int>>("standardNow"); // which of the standard lines the file holds now
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as begun") << QList {0, 1} << true;
+        QTest::newRow("one slipped in") << QList {0, 1, 2} << false;
+        QTest::newRow("one taken away") << QList {1} << false;
+        QTest::newRow("order changed") << QList {1, 0} << false;
+        QTest::newRow("a begun line twice") << QList {0, 1, 1} << false;
+    }
+
+    void storeTakesOnlyTheBegunLines()
+    {
+        QFETCH(QList<int>, standardNow);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const SecretBytes key = SecretBytes::random(kVaultKeyBytes);
+        const QStringList standard {QStringLiteral("bob~Office~One~"), QStringLiteral("bob~Office~Two~"),
+            QStringLiteral("bob~Office~Slipped~")};
+        auto vault = std::make_shared<OpenVault>();
+        vault->owner = kBob;
+        vault->key = key.copy();
+        vault->finished = false;
+        ListDigest begun(key, DataFile::Accounts);
+        begun.add(EncryptText(standard[0]));
+        begun.add(EncryptText(standard[1]));
+        vault->begun = ListDigests {ListDigest(key, DataFile::Categories).finish(), begun.finish()};
+
+        QStringList stored {QStringLiteral("amy~Office~Amy~"),
+            SealRecord(key, DataFile::Accounts, QStringLiteral("bob~Office~Sealed~"))};
+        for (const int i : standardNow)
+            stored << standard[i];
+        QVERIFY(writeBytes(DataStore(dir.path()).path(DataFile::Accounts), lines(stored)));
+        const QByteArray before = readBytes(DataStore(dir.path()).path(DataFile::Accounts));
+        DataStore store(dir.path());
+        store.setVault(vault);
+
+        QStringList want {QStringLiteral("amy~Office~Amy~"), QStringLiteral("bob~Office~Sealed~")};
+        for (const int i : standardNow)
+            want << (taken ? standard[i] : kBob + u'~');
+        const int wantUnopened = taken ? 0 : int(standardNow.size());
+        StoreResult read;
+        QCOMPARE(texts(store, DataFile::Accounts, &read), want);
+        QCOMPARE(read.unopened, wantUnopened);
+
+        qint64 offset = -1;
+        store.ReadRecords(DataFile::Accounts, [&](const Record& r) {
+            if (offset < 0 && !r.sealed && r.offset > 0 && IsOwnedBy(r.text, kBob))
+                offset = r.offset;
+        });
+        QString at;
+        bool passedOver = false;
+        QVERIFY(store
+                    .ReadRecordAt(DataFile::Accounts, offset,
+                        [&](const Record& r) {
+                            at = r.text;
+                            passedOver = r.passedOver;
+                        })
+                    .ok());
+        QCOMPARE(at, want[2]);
+        QCOMPARE(passedOver, !taken);
+
+        QStringList decided;
+        const StoreResult rewritten = store.RewriteDataFile(DataFile::Accounts, [&](const Record& r) {
+            decided << r.text;
+            return RewriteAction::keep();
+        });
+        QVERIFY(rewritten.ok());
+        QCOMPARE(decided, want);
+        QCOMPARE(rewritten.unopened, wantUnopened);
+        QCOMPARE(readBytes(store.path(DataFile::Accounts)), before);
+    }
+
     // Two protected lines for one id: whoever wrote the second, neither password signs in or deletes
     // the user, the message names the way back, and no file changes.
     void twoProtectedLinesRefuseTheId_data()
