@@ -1,5 +1,5 @@
-// Any text taken as a protected record or a protected user line is refused or read without a crash, and
-// whatever reads back as a user line writes back as the same text.
+// Any text taken as a protected record or a protected user line (of either form) is refused or read
+// without a crash, and whatever reads back as a user line writes back as the same text.
 #include "cipher/Win1252.h"
 #include "store/DataStore.h"
 #include "store/ProtectedRecords.h"
@@ -51,7 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(text)) {
         if (line->text() != text)
             std::abort();
+        // The list digests come with a mark of the second form, and only with it.
+        const bool withDigests = !line->digests.categories.isEmpty() || !line->digests.accounts.isEmpty();
+        if (withDigests != (line->form == 2 && !line->mark.isEmpty()))
+            std::abort();
         (void)line->markValid(key);
+        if (const std::optional<ListDigests> begun = line->begun(key);
+            begun && (begun->categories.size() != 32 || begun->accounts.size() != 32))
+            std::abort();
         // No derivation for a cost out of bounds; within them, the cheapest only, to keep runs quick.
         if (!KdfParamsAllowed(line->params) || line->params == MinimumKdfParams())
             (void)line->unwrap(QStringLiteral("password"));

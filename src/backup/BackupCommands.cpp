@@ -34,7 +34,8 @@ StoreResult ownedLines(const DataStore& store, DataFile file, const QString& use
     return store.ReadRecords(file, [&](const Record& record) {
         if (!IsOwnedBy(record.text, userId))
             return;
-        if (vault && !vault->finished && !record.sealed && !IsProtectedText(record.text))
+        if (vault && !vault->finished && !record.sealed && !record.passedOver
+            && !IsProtectedText(record.text))
             lines->append(store.cipherLine(file, record.text));
         else
             lines->append(record.line.toByteArray());

@@ -69,7 +69,7 @@ QByteArray CredentialsLine(const ExportCredentials& credentials)
         if (!credentials.vaultLine)
             return credentials.password;
         ProtectedUserLine user = *credentials.vaultLine;
-        user.mark.clear();
+        user.clearMark();
         return user.text();
     }();
     QByteArray line;

@@ -156,6 +156,49 @@ bool AuthenticateMatches(const SecretBytes& key, QByteArrayView message, QByteAr
         == 0;
 }
 
+SecretBytes DeriveSubkey(const SecretBytes& key, quint64 number, const char (&context)[9], std::size_t size)
+{
+    SecretBytes subkey(size);
+    if (!subkey.isNull())
+        crypto_kdf_derive_from_key(subkey.data(), subkey.size(), number, context, key.data());
+    return subkey;
+}
+
+struct KeyedHash::State
+{
+    crypto_generichash_state hash;
+};
+
+KeyedHash::KeyedHash(const SecretBytes& key)
+    : m_state(std::make_unique<State>())
+{
+    crypto_generichash_init(&m_state->hash, key.data(), key.size(), kDigestBytes);
+}
+
+KeyedHash::~KeyedHash()
+{
+    sodium_memzero(&m_state->hash, sizeof m_state->hash);
+}
+
+void KeyedHash::add(QByteArrayView bytes)
+{
+    crypto_generichash_update(
+        &m_state->hash, reinterpret_cast<const unsigned char*>(bytes.data()), quint64(bytes.size()));
+}
+
+QByteArray KeyedHash::finish()
+{
+    QByteArray digest(qsizetype(kDigestBytes), Qt::Uninitialized);
+    crypto_generichash_final(&m_state->hash, reinterpret_cast<unsigned char*>(digest.data()), kDigestBytes);
+    return digest;
+}
+
+bool BytesMatch(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || sodium_memcmp(a.data(), b.data(), std::size_t(a.size())) == 0);
+}
+
 QByteArray RandomBytes(std::size_t size)
 {
     CryptoReady();

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 // Key material held in memory that libsodium guards: locked against swapping, fenced by guard pages,
@@ -75,6 +76,31 @@ SecretBytes OpenSecret(const SecretBytes& key, QByteArrayView sealed, QByteArray
 // A keyed authenticator (HMAC-SHA-512-256) and its constant-time check.
 QByteArray Authenticate(const SecretBytes& key, QByteArrayView message);
 bool AuthenticateMatches(const SecretBytes& key, QByteArrayView message, QByteArrayView tag);
+
+// A subkey of key for one purpose (crypto_kdf: BLAKE2b keyed with key, context of eight characters).
+SecretBytes DeriveSubkey(const SecretBytes& key, quint64 number, const char (&context)[9], std::size_t size);
+
+// Keyed BLAKE2b-256 (crypto_generichash) over bytes given piece by piece.
+class KeyedHash
+{
+public:
+    explicit KeyedHash(const SecretBytes& key);
+    ~KeyedHash();
+    KeyedHash(const KeyedHash&) = delete;
+    KeyedHash& operator=(const KeyedHash&) = delete;
+
+    void add(QByteArrayView bytes);
+    // The 32-byte digest; the hash takes nothing more afterwards.
+    QByteArray finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+inline constexpr std::size_t kDigestBytes = 32;
+
+// Constant-time comparison of two byte strings of the same length; false for different lengths.
+bool BytesMatch(QByteArrayView a, QByteArrayView b);
 
 QByteArray RandomBytes(std::size_t size);
 

@@ -311,7 +311,8 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
     StoreResult result;
     RecordReader reader;
     VaultView vault(m_vault.get(), file);
-    if (reader.open(path(file), &result.error)) {
+    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    if (result.ok() && reader.open(path(file), &result.error)) {
         reader.read(
             &result.error, vault, [](QByteArrayView) {}, visit);
     }
@@ -344,6 +345,9 @@ StoreResult DataStore::ReadRecordAt(
     if (line.isEmpty())
         return result;
     VaultView vault(m_vault.get(), file);
+    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    if (!result.ok())
+        return result;
     const auto place = [offset](Record record) {
         record.offset = offset;
         return record;
@@ -428,6 +432,12 @@ PendingRewrite DataStore::prepareRewrite(
     }
     RecordCipher cipher;
     VaultView vault(m_vault.get(), file);
+    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    if (!result.ok()) {
+        companion->cancelWriting();
+        out->cancelWriting();
+        return pending;
+    }
     QByteArray buffer;
     buffer.reserve(1 << 16);
     bool copied = true;
@@ -568,6 +578,27 @@ bool DataStore::seals(DataFile file, QStringView record) const
     if (!m_vault || !m_vault->sealWrites || file == DataFile::Users)
         return false;
     return IsOwnedBy(record, m_vault->owner) && !IsProtectedText(record);
+}
+
+bool DataStore::takesStandardLines(DataFile file, QString* error) const
+{
+    if (!m_vault || m_vault->finished || !m_vault->begun || file == DataFile::Users)
+        return true;
+    // Only while a change of form is unfinished, which is rare: a pass of its own over the file tells
+    // whether the owner's standard lines are still exactly those the change began with.
+    RecordReader reader;
+    VaultView plain(nullptr, file);
+    ListDigest digest(m_vault->key, file);
+    const QString& owner = m_vault->owner;
+    if (!reader.open(path(file), error)
+        || !reader.read(
+            error, plain, [](QByteArrayView) {},
+            [&](const Record& record) {
+                if (IsOwnedBy(record.text, owner) && !IsProtectedText(record.text))
+                    digest.add(record.line);
+            }))
+        return false;
+    return BytesMatch(digest.finish(), m_vault->begun->of(file));
 }
 
 QString DataStore::storedText(DataFile file, const QString& record) const

@@ -29,6 +29,8 @@ struct Record
     const QString& text;
     bool sealed = false;
     qint64 offset = -1; // where the line starts in its file
+    // A line of the open vault's owner that is not taken as theirs (counted in unopened); rewrites keep it.
+    bool passedOver = false;
 };
 
 struct OpenVault;
@@ -163,6 +165,7 @@ public:
 
 private:
     bool seals(DataFile file, QStringView record) const;
+    bool takesStandardLines(DataFile file, QString* error) const;
 
     QString m_directory;
     ReplaceCheck m_replaceCheck;

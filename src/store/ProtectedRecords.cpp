@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr char kMarkContext[] = "TvMark01"; // crypto_kdf context: eight bytes
+constexpr char kMarkContext[] = "TvMark01"; // crypto_kdf contexts: eight bytes
+constexpr char kListContext[] = "TvList01";
 
 qsizetype base64Length(qsizetype bytes)
 {
@@ -117,12 +118,19 @@ QByteArray markMessage(QStringView id)
     return QByteArrayLiteral("unfinished") + '\0' + id.toUtf8();
 }
 
+QByteArray markMessage(QStringView id, const ListDigests& lists)
+{
+    return markMessage(id) + lists.categories + lists.accounts;
+}
+
 SecretBytes markKey(const SecretBytes& vaultKey)
 {
-    SecretBytes key(crypto_auth_KEYBYTES);
-    if (!key.isNull())
-        crypto_kdf_derive_from_key(key.data(), key.size(), 1, kMarkContext, vaultKey.data());
-    return key;
+    return DeriveSubkey(vaultKey, 1, kMarkContext, crypto_auth_KEYBYTES);
+}
+
+std::optional<QByteArray> optionalBase64(QStringView text)
+{
+    return text.isEmpty() ? std::optional<QByteArray>(QByteArray()) : fromBase64(text);
 }
 
 } // namespace
@@ -246,9 +254,12 @@ bool RecordOpener::openSealed(QString* text)
 QString ProtectedUserLine::text() const
 {
     const QChar sep(u':');
-    return id + kFieldEnd + QLatin1String(kUserTag) + QString::number(params.passes) + sep
-        + QString::number(params.memoryBytes) + sep + base64(salt) + sep + base64(wrappedKey) + sep
-        + (mark.isEmpty() ? QString() : base64(mark));
+    QString text = id + kFieldEnd + QLatin1String(form == 1 ? kFirstUserTag : kUserTag)
+        + QString::number(params.passes) + sep + QString::number(params.memoryBytes) + sep + base64(salt)
+        + sep + base64(wrappedKey) + sep;
+    if (form != 1)
+        text += base64(digests.categories) + sep + base64(digests.accounts) + sep;
+    return text + base64(mark);
 }
 
 std::optional<ProtectedUserLine> ProtectedUserLine::parse(QStringView record)
@@ -257,19 +268,23 @@ std::optional<ProtectedUserLine> ProtectedUserLine::parse(QStringView record)
         return std::nullopt;
     const qsizetype end = record.indexOf(kFieldEnd);
     const QStringView payload = record.sliced(end + 1);
-    const QLatin1String tag(kUserTag);
-    if (!payload.startsWith(tag))
-        return std::nullopt;
-    const QList<QStringView> parts = payload.sliced(tag.size()).split(u':');
-    if (parts.size() != 5)
-        return std::nullopt;
     ProtectedUserLine line;
+    if (payload.startsWith(QLatin1String(kUserTag)))
+        line.form = 2;
+    else if (payload.startsWith(QLatin1String(kFirstUserTag)))
+        line.form = 1;
+    else
+        return std::nullopt;
+    static_assert(sizeof(kUserTag) == sizeof(kFirstUserTag));
+    const QList<QStringView> parts = payload.sliced(sizeof(kUserTag) - 1).split(u':');
+    if (parts.size() != (line.form == 2 ? 7 : 5))
+        return std::nullopt;
     line.id = record.first(end).toString();
     const auto passes = number(parts[0]);
     const auto memory = number(parts[1]);
     const auto salt = fromBase64(parts[2]);
     const auto wrapped = fromBase64(parts[3]);
-    const auto mark = parts[4].isEmpty() ? std::optional<QByteArray>(QByteArray()) : fromBase64(parts[4]);
+    const auto mark = optionalBase64(parts.last());
     if (!passes || !memory || !salt || !wrapped || !mark)
         return std::nullopt;
     line.params = {*passes, *memory};
@@ -280,6 +295,15 @@ std::optional<ProtectedUserLine> ProtectedUserLine::parse(QStringView record)
         || line.wrappedKey.size() != qsizetype(kNonceBytes + kVaultKeyBytes + kTagBytes)
         || !(line.mark.isEmpty() || line.mark.size() == qsizetype(kMarkBytes)))
         return std::nullopt;
+    if (line.form == 2) {
+        // The digests come with the mark and only with it.
+        const auto categories = optionalBase64(parts[4]);
+        const auto accounts = optionalBase64(parts[5]);
+        const qsizetype want = line.mark.isEmpty() ? 0 : qsizetype(kDigestBytes);
+        if (!categories || !accounts || categories->size() != want || accounts->size() != want)
+            return std::nullopt;
+        line.digests = {*categories, *accounts};
+    }
     return line;
 }
 
@@ -309,12 +333,60 @@ SecretBytes ProtectedUserLine::unwrap(const QString& password) const
     return OpenSecret(wrapping, wrappedKey, id.toUtf8());
 }
 
-void ProtectedUserLine::setMark(const SecretBytes& vaultKey)
+const QByteArray& ListDigests::of(DataFile file) const
 {
-    mark = Authenticate(markKey(vaultKey), markMessage(id));
+    return file == DataFile::Categories ? categories : accounts;
+}
+
+ListDigest::ListDigest(const SecretBytes& vaultKey, DataFile file)
+    : m_hash(DeriveSubkey(vaultKey, 2, kListContext, kDigestBytes))
+{
+    m_hash.add(FileName(file).toLatin1());
+    m_hash.add(QByteArrayView("\0", 1));
+}
+
+void ListDigest::add(QByteArrayView storedLine)
+{
+    m_hash.add(storedLine);
+    m_hash.add("\n");
+}
+
+void ProtectedUserLine::setMark(const SecretBytes& vaultKey, ListDigests lists)
+{
+    form = 2;
+    digests = std::move(lists);
+    mark = Authenticate(markKey(vaultKey), markMessage(id, digests));
+}
+
+void ProtectedUserLine::clearMark()
+{
+    form = 2;
+    digests = {};
+    mark.clear();
 }
 
 bool ProtectedUserLine::markValid(const SecretBytes& vaultKey) const
 {
-    return !mark.isEmpty() && AuthenticateMatches(markKey(vaultKey), markMessage(id), mark);
+    if (mark.isEmpty())
+        return false;
+    return AuthenticateMatches(
+        markKey(vaultKey), form == 1 ? markMessage(id) : markMessage(id, digests), mark);
+}
+
+std::optional<ListDigests> ProtectedUserLine::begun(const SecretBytes& vaultKey) const
+{
+    if (!markValid(vaultKey))
+        return std::nullopt;
+    if (form != 1)
+        return digests;
+    return ListDigests {ListDigest(vaultKey, DataFile::Categories).finish(),
+        ListDigest(vaultKey, DataFile::Accounts).finish()};
+}
+
+void ProtectedUserLine::carryMark(const ProtectedUserLine& from, const SecretBytes& vaultKey)
+{
+    if (std::optional<ListDigests> lists = from.begun(vaultKey))
+        setMark(vaultKey, std::move(*lists));
+    else
+        clearMark();
 }

@@ -13,9 +13,12 @@ enum class DataFile;
 // The text of a protected record: the owner id, one "~", then a payload with no further "~", so that
 // every reader of the standard form sees a record of one field and passes it over.
 //   record:    <owner>~tvr1:<base64 of nonce, cipher text and tag>
-//   user line: <id>~tvu1:<passes>:<memory bytes>:<base64 salt>:<base64 wrapped key>:<base64 mark or empty>
+//   user line: <id>~tvu2:<passes>:<memory bytes>:<base64 salt>:<base64 wrapped key>:<base64 digest of the
+//              categories>:<base64 digest of the accounts>:<base64 mark>, the last three empty without a mark
+//   earlier user line, still read: <id>~tvu1:<passes>:<memory>:<salt>:<wrapped>:<mark or empty>
 inline constexpr char kRecordTag[] = "tvr1:";
-inline constexpr char kUserTag[] = "tvu1:";
+inline constexpr char kUserTag[] = "tvu2:";
+inline constexpr char kFirstUserTag[] = "tvu1:";
 
 // Whether record text is in the protected form: exactly one "~", and something after it.
 bool IsProtectedText(QStringView record);
@@ -62,6 +65,29 @@ private:
     QByteArray m_plain;
 };
 
+// What the owner's standard lines of the two record files were when a change of form began, as their
+// list digests.
+struct ListDigests
+{
+    QByteArray categories;
+    QByteArray accounts;
+    const QByteArray& of(DataFile file) const;
+};
+
+// The digest of the owner's standard lines of one record file, given in file order as stored (their
+// cipher lines without line end): keyed BLAKE2b-256 under a subkey of the vault key, over the file's
+// name, a zero byte, then each line followed by LF. Only the vault key can make one that matches.
+class ListDigest
+{
+public:
+    ListDigest(const SecretBytes& vaultKey, DataFile file);
+    void add(QByteArrayView storedLine);
+    QByteArray finish() { return m_hash.finish(); }
+
+private:
+    KeyedHash m_hash;
+};
+
 // A protected user line.
 struct ProtectedUserLine
 {
@@ -69,7 +95,12 @@ struct ProtectedUserLine
     KdfParams params;
     QByteArray salt;
     QByteArray wrappedKey; // nonce, the vault key under the wrapping key, tag
-    QByteArray mark; // while protection is being turned on or off: proof of that, made with the vault key
+    // While protection is being turned on or off: the owner's standard lines when it began, and the
+    // proof of both, made with the vault key.
+    ListDigests digests;
+    QByteArray mark;
+    // 1: the line from before the list digests, read only; every line written is of form 2.
+    int form = 2;
 
     QString text() const;
     static std::optional<ProtectedUserLine> parse(QStringView record);
@@ -81,10 +112,17 @@ struct ProtectedUserLine
     // The vault key, or a null key when the password does not open it or the parameters are refused.
     SecretBytes unwrap(const QString& password) const;
 
-    // The unfinished mark: set with the vault key, and only a mark that this key made counts, so that
-    // nobody can make a finished vault take standard records by writing a mark in.
-    void setMark(const SecretBytes& vaultKey);
+    // The unfinished mark: set with the vault key over the digests, and only a mark that this key made
+    // counts, so that nobody can make a finished vault take standard records by writing a mark in, nor
+    // a marked line put back later take lines that were not there when the change began.
+    void setMark(const SecretBytes& vaultKey, ListDigests lists);
+    void clearMark();
     bool markValid(const SecretBytes& vaultKey) const;
+    // With a valid mark: the lists a reader may take the owner's standard lines from. A mark of form 1
+    // proves no list, so it lets none in (the digests of no line: a file holding none of them matches).
+    std::optional<ListDigests> begun(const SecretBytes& vaultKey) const;
+    // Gives this line the valid mark of another line of the same vault, or none.
+    void carryMark(const ProtectedUserLine& from, const SecretBytes& vaultKey);
 };
 
 // The opened vault of the signed-in user, as the store uses it to read and write their records.
@@ -94,6 +132,9 @@ struct OpenVault
     SecretBytes key;
     // Protection finished: a standard record of the owner is not taken as theirs.
     bool finished = true;
+    // While unfinished: a file's standard records of the owner are theirs only when they are the lines
+    // these digests were made of. Unset only for the change itself while it writes them.
+    std::optional<ListDigests> begun;
     // Records of the owner are written protected.
     bool sealWrites = true;
 };

@@ -52,6 +52,9 @@ public:
     // Without a vault every line is seen as it is.
     bool opens() const { return m_vault != nullptr; }
 
+    // Whether, while the vault's change of form is unfinished, its owner's standard lines are theirs.
+    void setTakesStandard(bool takes) { m_takesStandard = takes; }
+
     Record view(QByteArrayView line, const QString& text) { return {line, text}; }
 
     // Deciphers every line of the run to its text and opens the owner's protected lines. The threads
@@ -79,6 +82,7 @@ private:
     std::vector<std::unique_ptr<LineBatchDecipher>> m_batches; // one per thread
     QString m_opened;
     int m_unopened = 0;
+    bool m_takesStandard = true;
 };
 
 // Reads a data file a run of whole lines at a time and deciphers each run's lines with one

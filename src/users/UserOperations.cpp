@@ -78,10 +78,46 @@ StoreResult findUser(const DataStore& store, const QString& userId, const QStrin
 {
     StoredUser user;
     const StoreResult read = FindStoredUser(store, userId, &user);
-    *found = read.ok() && CanOwnRecords(userId) && PasswordOpens(user, password, vault);
+    *found = read.ok() && CanOwnRecords(userId) && user.protectedLines < 2
+        && PasswordOpens(user, password, vault);
     if (stored)
         *stored = std::move(user);
     return read;
+}
+
+// What a sign-in that finished a stopped change of form tells: which way it went, what it took in and
+// passed over, and any kept copy the stop left, which can hold the records in the standard form.
+Message finishedNotice(const StoreResult& finished, const QStringList& kept)
+{
+    QString text = QObject::tr("A change of your vault's form was stopped half-way earlier. Signing in has "
+                               "finished it the way Protect Vault goes: your vault is protected.");
+    text += QLatin1Char(' ')
+        + (finished.affected == 1 ? QObject::tr("1 record in the standard form was taken in and sealed.")
+                                  : QObject::tr("%1 records in the standard form were taken in and sealed.")
+                                        .arg(finished.affected));
+    text += QLatin1Char(' ')
+        + (finished.unopened == 1
+                ? QObject::tr("1 line under your user id was passed over.")
+                : QObject::tr("%1 lines under your user id were passed over.").arg(finished.unopened));
+    if (finished.unopened > 0)
+        text += QLatin1Char(' ')
+            + QObject::tr(
+                "They were not among the lines the change began with, or do not open; they stay "
+                "in the files as they are, and Remove Protection shows those in the standard form.");
+    if (kept.size() == 1)
+        text += QLatin1String("\n\n")
+            + QObject::tr("The data folder still holds %1, a copy of a data file from before a change that "
+                          "was stopped. It may hold your records in the standard form: please keep what you "
+                          "need from it and remove it.")
+                  .arg(kept.first());
+    else if (kept.size() > 1)
+        text += QLatin1String("\n\n")
+            + QObject::tr("The data folder still holds %1, copies of data files from before a change that "
+                          "was stopped. They may hold your records in the standard form: please keep what "
+                          "you need from them and remove them.")
+                  .arg(kept.join(QStringLiteral(", ")));
+    const bool warn = finished.unopened > 0 || !kept.isEmpty();
+    return {UserTitles::Login, text, warn ? MessageIcon::Warning : MessageIcon::Information};
 }
 
 } // namespace
@@ -105,24 +141,20 @@ Outcome SignIn(
     StoredUser user;
     if (const StoreResult read = findUser(store, userId, password, &found, &opened, &user); !read.ok())
         return storeFailed(UserTitles::Login, read);
+    if (auto refused = RefuseTwoProtectedLines(UserTitles::Login, user))
+        return *refused;
     if (!found)
         return refuse(UserTitles::Login, kLoginInvalid, kUserIdBox);
-    // A protection that a stop left half-done is finished with the key the vault already has. Should
-    // that fail, the records stay readable in either form and the next sign-in tries again.
+    // A change of form that a stop left half-done is finished with the key the vault already has, the
+    // way Protect Vault goes. Should that fail, the records stay readable as the mark allows and the
+    // next sign-in tries again.
     Message notice;
-    if (opened && !opened->finished && FinishProtection(store, user, opened->key).ok()) {
-        opened->finished = true;
-        // The stop may have left a kept copy of a file from before the change, which can hold the
-        // records in the standard form; only the user can judge what to keep of it.
-        if (const QString kept = KeptCopyInDataFolder(store); !kept.isEmpty()) {
-            notice = {UserTitles::Login,
-                QObject::tr(
-                    "The protection of your vault, stopped half-way earlier, is now finished. The data "
-                    "folder still holds %1, a copy of a data file from before a change that was "
-                    "stopped. It may hold your records in the standard form: please keep what you need "
-                    "from it and remove it.")
-                    .arg(kept),
-                MessageIcon::Warning};
+    if (opened && !opened->finished) {
+        const StoreResult finished = FinishProtection(store, user, opened->key);
+        if (finished.ok()) {
+            opened->finished = true;
+            opened->begun.reset();
+            notice = finishedNotice(finished, KeptCopiesInDataFolder(store));
         }
     }
     if (vault)
@@ -235,6 +267,8 @@ Outcome ChangePassword(const DataStore& store, const QString& userId, const QStr
     StoredUser user;
     if (const StoreResult read = findUser(store, userId, oldPassword, &found, &opened, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     if (!found)
         return refuse(title, kChangeInvalidOld, oldBox);
 
@@ -248,7 +282,7 @@ Outcome ChangePassword(const DataStore& store, const QString& userId, const QStr
                 QObject::tr("The memory that the key derivation needs could not be had. The password was "
                             "not changed."),
                 newBox);
-        line->mark = user.line.mark;
+        line->carryMark(user.line, opened->key);
         StoreResult written = store.RewriteDataFile(DataFile::Users, [&](const Record& record) {
             return IsProtectedText(record.text) && IsOwnedBy(record.text, userId)
                 ? RewriteAction::replace(line->text())
@@ -283,8 +317,11 @@ Outcome CheckDeleteUser(
     if (password != reentered)
         return refuse(title, kDeleteMismatch, kReenterBox);
     bool found = false;
-    if (const StoreResult read = findUser(store, userId, password, &found); !read.ok())
+    StoredUser user;
+    if (const StoreResult read = findUser(store, userId, password, &found, nullptr, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     if (!found)
         return refuse(title, kDeleteInvalid, kUserIdBox);
     return Outcome::done();
@@ -303,6 +340,13 @@ Outcome DeleteUser(const DataStore& store, const QString& userId)
     // An id holding "~" owns no line: taken as an owner it would drop another user's lines.
     if (!CanOwnRecords(userId))
         return refuse(title, kDeleteInvalid, kUserIdBox);
+    // Checked again here, right before the lines go: whichever of two protected lines is the user's,
+    // deleting would drop the other's too.
+    StoredUser user;
+    if (const StoreResult read = FindStoredUser(store, userId, &user); !read.ok())
+        return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     // A line belongs to the user by its first field alone, so short and damaged lines of the user go too.
     const RewriteDecision dropOwned = [&userId](const Record& record) {
         return OwnedFields(record.text, userId, 1).isEmpty() ? RewriteAction::keep() : RewriteAction::drop();

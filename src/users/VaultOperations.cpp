@@ -73,16 +73,24 @@ StoreResult FindStoredUser(const DataStore& store, const QString& userId, Stored
 {
     *user = {};
     return store.ReadRecords(DataFile::Users, [&](const Record& record) {
-        if (user->form == StoredUser::Protected || !IsOwnedBy(record.text, userId))
+        if (!IsOwnedBy(record.text, userId))
             return;
         if (IsProtectedText(record.text)) {
-            if (std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(record.text)) {
+            std::optional<ProtectedUserLine> line = ProtectedUserLine::parse(record.text);
+            if (!line)
+                return;
+            if (user->protectedLines == 0) {
                 user->form = StoredUser::Protected;
                 user->line = std::move(*line);
                 user->passwords.clear();
+                user->protectedLines = 1;
+            } else if (record.text != user->line.text()) {
+                ++user->protectedLines; // a copy of the same line leaves no doubt
             }
             return;
         }
+        if (user->form == StoredUser::Protected)
+            return;
         const QList<QStringView> fields = OwnedFields(record.text, userId, kUserFields);
         if (fields.isEmpty())
             return;
@@ -108,8 +116,10 @@ bool PasswordOpens(const StoredUser& user, const QString& password, std::shared_
     if (key.isNull())
         return false;
     if (vault) {
-        const bool finished = !user.line.markValid(key);
+        std::optional<ListDigests> begun = user.line.begun(key);
+        const bool finished = !begun;
         *vault = makeVault(user.line.id, std::move(key), finished, true);
+        (*vault)->begun = std::move(begun);
     }
     return true;
 }
@@ -136,30 +146,56 @@ DataStore StoreWithVault(const DataStore& store, std::shared_ptr<const OpenVault
     return copy;
 }
 
-QString KeptCopyInDataFolder(const DataStore& store)
+std::optional<Outcome> RefuseTwoProtectedLines(const QString& title, const StoredUser& user)
+{
+    if (user.protectedLines < 2)
+        return std::nullopt;
+    return Outcome::refused(
+        {title,
+            QObject::tr("The users file holds two protected lines for the user id \"%1\", "
+                        "and nothing tells which of them is the right one, so this id "
+                        "cannot be used. Nothing was changed. To get back, put back "
+                        "the users file from usr_new.enc (its content before its last "
+                        "change) or from a backup of the data folder.")
+                .arg(user.line.id),
+            MessageIcon::Warning},
+        QStringLiteral("UserIdText"));
+}
+
+QStringList KeptCopiesInDataFolder(const DataStore& store)
 {
     QStringList names;
     for (const DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts}) {
         names << FileName(file) + QStringLiteral(".undo*") << CompanionName(file) + QStringLiteral(".undo*");
     }
-    const QStringList found
-        = QDir(store.directory()).entryList(names, QDir::Files | QDir::Hidden, QDir::Name);
-    return found.isEmpty() ? QString()
-                           : QDir::toNativeSeparators(QDir(store.directory()).filePath(found.first()));
+    const QDir folder(store.directory());
+    QStringList found;
+    for (const QString& name : folder.entryList(names, QDir::Files | QDir::Hidden, QDir::Name))
+        found << QDir::toNativeSeparators(folder.filePath(name));
+    return found;
 }
 
 StoreResult FinishProtection(
     const DataStore& store, const StoredUser& user, const SecretBytes& key, QString* tooLong)
 {
     const QString& owner = user.line.id;
-    const DataStore sealing = StoreWithVault(store, makeVault(owner, key.copy(), false, true));
+    // A change already begun takes in only the lines its mark was made over; a new one takes every
+    // standard line of the owner, and its mark records which they were.
+    std::optional<ListDigests> begun = user.line.begun(key);
+    std::shared_ptr<OpenVault> vault = makeVault(owner, key.copy(), false, true);
+    vault->begun = begun;
+    const DataStore sealing = StoreWithVault(store, vault);
+    ListDigest categoryList(key, DataFile::Categories), accountList(key, DataFile::Accounts);
     QString refusal;
     // Every standard line of the owner is written sealed; lines already sealed, and lines that do not
-    // open, stay as they are.
+    // open or are passed over, stay as they are.
     const auto sealOwn = [&](DataFile file) {
+        ListDigest& list = file == DataFile::Categories ? categoryList : accountList;
         return [&, file](const Record& record) {
-            if (record.sealed || !IsOwnedBy(record.text, owner) || IsProtectedText(record.text))
+            if (record.sealed || record.passedOver || !IsOwnedBy(record.text, owner)
+                || IsProtectedText(record.text))
                 return RewriteAction::keep();
+            list.add(record.line);
             if (refusal.isEmpty() && SealedLength(record.text) > kMaxRecordChars) {
                 const QList<QStringView> fields = SplitFields(record.text, kAccountFields);
                 refusal = file == DataFile::Accounts && !fields.isEmpty()
@@ -174,8 +210,6 @@ StoreResult FinishProtection(
         };
     };
     ProtectedUserLine marked = user.line;
-    if (!marked.markValid(key))
-        marked.setMark(key);
     bool markWritten = false;
     StoreResult result = sealing.RewriteDataFiles({{DataFile::Accounts, sealOwn(DataFile::Accounts)},
                                                       {DataFile::Categories, sealOwn(DataFile::Categories)}},
@@ -184,12 +218,13 @@ StoreResult FinishProtection(
                 return refusal;
             // The line with the unfinished mark goes first: until the records are all sealed, the
             // owner's records are read in either form.
+            marked.setMark(key, begun ? *begun : ListDigests {categoryList.finish(), accountList.finish()});
             const StoreResult written = replaceUserLine(store, owner, marked.text());
             markWritten = written.ok();
             return written.error;
         });
     // Once a file has changed, a failure says which: the caller must not report that nothing changed.
-    const auto begun = [&](StoreResult failed) {
+    const auto changed = [&](StoreResult failed) {
         if (failed.changedFiles.isEmpty())
             failed.changedFiles << store.path(DataFile::Users);
         return failed;
@@ -197,19 +232,23 @@ StoreResult FinishProtection(
     if (!result.ok()) {
         if (tooLong && !refusal.isEmpty())
             *tooLong = refusal;
-        return markWritten ? begun(result) : result;
+        return markWritten ? changed(result) : result;
     }
     // The records' companions still hold the standard form. They are synced while the mark is there,
     // so that a stop before the finished line leaves a change that the next sign-in or Protect
     // finishes, companions included; once the line is finished nothing would sync them again.
     if (StoreResult synced = store.SyncCompanions({DataFile::Accounts, DataFile::Categories}); !synced.ok())
-        return begun(synced);
+        return changed(synced);
     ProtectedUserLine finished = marked;
-    finished.mark.clear();
+    finished.clearMark();
     if (StoreResult written = replaceUserLine(store, owner, finished.text()); !written.ok())
-        return begun(written);
+        return changed(written);
     StoreResult synced = store.SyncCompanions({DataFile::Users});
-    return synced.ok() ? synced : begun(synced);
+    if (!synced.ok())
+        return changed(synced);
+    synced.affected = result.affected;
+    synced.unopened = result.unopened;
+    return synced;
 }
 
 Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std::shared_ptr<OpenVault>* vault)
@@ -235,18 +274,26 @@ Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std:
     }
     if (auto refused = RefuseOwner(title, request.userId))
         return *refused;
-    if (const QString kept = KeptCopyInDataFolder(store); !kept.isEmpty()) {
+    if (const QStringList kept = KeptCopiesInDataFolder(store); !kept.isEmpty()) {
         return refuse(title,
-            QObject::tr("The data folder still holds %1, a copy of a data file that an earlier change "
-                        "could not put back. It may hold your records in the standard form, so the vault "
-                        "is not protected while it is there. Please keep what you need from it and remove "
-                        "it, then protect the vault again. Nothing was changed.")
-                .arg(kept));
+            kept.size() == 1
+                ? QObject::tr("The data folder still holds %1, a copy of a data file that an earlier change "
+                              "could not put back. It may hold your records in the standard form, so the "
+                              "vault is not protected while it is there. Please keep what you need from it "
+                              "and remove it, then protect the vault again. Nothing was changed.")
+                      .arg(kept.first())
+                : QObject::tr("The data folder still holds %1, copies of data files that an earlier change "
+                              "could not put back. They may hold your records in the standard form, so the "
+                              "vault is not protected while they are there. Please keep what you need from "
+                              "them and remove them, then protect the vault again. Nothing was changed.")
+                      .arg(kept.join(QStringLiteral(", "))));
     }
 
     StoredUser user;
     if (const StoreResult read = FindStoredUser(store, request.userId, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     std::shared_ptr<OpenVault> opened;
     if (!PasswordOpens(user, request.password, &opened))
         return wrongPassword(title);
@@ -267,7 +314,7 @@ Outcome ProtectVault(const DataStore& store, const ProtectRequest& request, std:
                 QObject::tr("The memory the key derivation needs could not be had. Nothing "
                             "was changed."));
         if (opened)
-            line->mark = user.line.mark;
+            line->carryMark(user.line, key);
         user.form = StoredUser::Protected;
         user.line = std::move(*line);
     }
@@ -299,6 +346,8 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
     StoredUser user;
     if (const StoreResult read = FindStoredUser(store, userId, &user); !read.ok())
         return storeFailed(title, read);
+    if (auto refused = RefuseTwoProtectedLines(title, user))
+        return *refused;
     if (user.form == StoredUser::Standard)
         return refuse(title, QObject::tr("Your vault is not protected."));
     std::shared_ptr<OpenVault> opened;
@@ -310,35 +359,53 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
         return *refused;
 
     // The mark first, so that a stop half-way leaves records of both forms readable; then the records,
-    // then the standard line.
-    const bool markWritten = !user.line.markValid(opened->key);
-    if (markWritten) {
-        ProtectedUserLine marked = user.line;
-        marked.setMark(opened->key);
-        if (const StoreResult written = replaceUserLine(store, userId, marked.text()); !written.ok())
-            return storeFailed(title, written);
-    }
+    // then the standard line. The mark is made over the standard lines about to be written, so that it
+    // lets in no other.
+    const std::optional<ListDigests> begun = user.line.begun(opened->key);
     const DataStore opening = StoreWithVault(store, makeVault(userId, opened->key.copy(), false, false));
-    // A standard record of the user in a finished vault was passed over until now, as not sealed by
-    // them; in the standard form it becomes theirs, so the user is told to look at it. Lines of theirs
-    // that show as no record in either form are kept as they are, and counted.
-    int passedOver = 0;
+    // Per record file: the user's standard lines as they will be, and as they are now.
+    struct Lists
+    {
+        ListDigest after;
+        ListDigest before;
+        int records = 0; // standard records of the user now
+    };
+    Lists categoryLists {{opened->key, DataFile::Categories}, {opened->key, DataFile::Categories}};
+    Lists accountLists {{opened->key, DataFile::Accounts}, {opened->key, DataFile::Accounts}};
+    // Lines of the user that show as no record in either form are kept as they are, and counted.
     int kept = 0;
-    const auto openOwn = [&](qsizetype fields) -> RewriteDecision {
-        return [&, fields](const Record& record) {
-            if (record.sealed)
+    const auto openOwn = [&](DataFile file, qsizetype fields) -> RewriteDecision {
+        Lists& lists = file == DataFile::Categories ? categoryLists : accountLists;
+        return [&, file, fields](const Record& record) {
+            if (record.sealed) {
+                lists.after.add(opening.cipherLine(file, record.text));
                 return RewriteAction::replace(record.text);
+            }
             if (IsOwnedBy(record.text, userId)) {
-                if (IsProtectedText(record.text) || OwnedFields(record.text, userId, fields).isEmpty())
+                const bool standard = !IsProtectedText(record.text);
+                if (standard) {
+                    lists.after.add(record.line);
+                    lists.before.add(record.line);
+                }
+                if (!standard || OwnedFields(record.text, userId, fields).isEmpty())
                     ++kept;
-                else if (markWritten)
-                    ++passedOver;
+                else
+                    ++lists.records;
             }
             return RewriteAction::keep();
         };
     };
+    bool markWritten = false;
     StoreResult written = opening.RewriteDataFiles(
-        {{DataFile::Accounts, openOwn(kAccountFields)}, {DataFile::Categories, openOwn(kCategoryFields)}});
+        {{DataFile::Accounts, openOwn(DataFile::Accounts, kAccountFields)},
+            {DataFile::Categories, openOwn(DataFile::Categories, kCategoryFields)}},
+        [&]() -> QString {
+            ProtectedUserLine marked = user.line;
+            marked.setMark(opened->key, {categoryLists.after.finish(), accountLists.after.finish()});
+            const StoreResult line = replaceUserLine(store, userId, marked.text());
+            markWritten = line.ok();
+            return line.error;
+        });
     if (!written.ok()) {
         return markWritten || !written.changedFiles.isEmpty() ? partlyDone(title, written,
                    QObject::tr("Your vault is still protected. Please choose Remove Protection again."))
@@ -354,6 +421,15 @@ Outcome RemoveProtection(const DataStore& store, const QString& userId, const QS
         return partlyDone(title, written,
             QObject::tr("Your vault is back in the standard form, but a companion file still holds its "
                         "earlier content."));
+    // A standard record of the user that the protected vault passed over until now, as not sealed by
+    // them (or not among the lines an unfinished change began with), becomes theirs in the standard
+    // form, so the user is told to look at it.
+    int passedOver = 0;
+    for (const auto& [file, lists] :
+        {std::pair {DataFile::Categories, &categoryLists}, std::pair {DataFile::Accounts, &accountLists}}) {
+        if (!begun || !BytesMatch(lists->before.finish(), begun->of(file)))
+            passedOver += lists->records;
+    }
     QString done = QObject::tr("Your vault is back in the standard form: its records are kept with the "
                                "program's fixed key, as other users' records are.");
     if (passedOver == 1)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace VaultTitles {
 inline const QString Protect = QStringLiteral("Protect Vault");
@@ -20,10 +21,12 @@ struct StoredUser
     enum Form { Missing, Standard, Protected } form = Missing;
     QStringList passwords; // of every standard line of the id, in file order: any of them signs in
     ProtectedUserLine line; // of a protected line
+    int protectedLines = 0; // different protected lines of the id; more than one: none is known to be theirs
 };
 
 // Reads the user's line. A protected line of the id outranks any standard one: once a vault is
-// protected, a standard line written in beside it opens nothing.
+// protected, a standard line written in beside it opens nothing. Of several protected lines the first
+// is given, and protectedLines counts the different ones.
 StoreResult FindStoredUser(const DataStore& store, const QString& userId, StoredUser* user);
 
 // Whether the typed password is the user's master password now. For a protected user the vault it
@@ -56,11 +59,16 @@ Outcome ProtectVault(
 // Writes the user's records and line back in the standard form.
 Outcome RemoveProtection(const DataStore& store, const QString& userId, const QString& password);
 
-// The last steps of Protect Vault, for a vault whose line carries the unfinished mark: the records,
-// then the line without the mark, then the companions. Sign-in calls it too. A failure once a file has
-// changed lists it in changedFiles.
+// The refusal for an id that the user file holds two protected lines for, if it does.
+std::optional<Outcome> RefuseTwoProtectedLines(const QString& title, const StoredUser& user);
+
+// The steps of Protect Vault after the key: the records, with the unfinished mark on the user's line
+// before any of them is put in place, then the line without the mark, then the companions. Sign-in
+// calls it too, for a line that carries the mark: only standard records of the user that are the lines
+// the mark was made over are taken in. On success affected counts the records sealed and unopened the
+// lines of the user passed over; a failure once a file has changed lists it in changedFiles.
 StoreResult FinishProtection(
     const DataStore& store, const StoredUser& user, const SecretBytes& key, QString* tooLong = nullptr);
 
-// Names the first kept copy of a data file (left by a change that could not put it back), if any.
-QString KeptCopyInDataFolder(const DataStore& store);
+// Names every kept copy of a data file (left by a change that could not put it back).
+QStringList KeptCopiesInDataFolder(const DataStore& store);

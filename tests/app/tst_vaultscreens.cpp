@@ -521,7 +521,7 @@ void tst_VaultScreens::newUserCheckBox()
     }
     QCOMPARE(daveCategories, 7);
     if (check) {
-        QVERIFY(users[2].startsWith(QLatin1String("dave~tvu1:")));
+        QVERIFY(users[2].startsWith(QLatin1String("dave~tvu2:")));
         for (const QString& text : f.recordTexts())
             QVERIFY2(!text.contains(password), qPrintable(text));
         for (const QByteArray& bytes : f.files())

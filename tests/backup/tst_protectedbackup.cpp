@@ -338,7 +338,8 @@ void tst_ProtectedBackup::protectedExportHoldsNoField()
     for (const QByteArray& field : lines[0].split('~'))
         texts << (field.isEmpty() ? QString() : DecryptText(field));
     QCOMPARE(texts.value(0), QString("alice"));
-    QVERIFY(texts.value(1).startsWith(QLatin1String("alice~tvu1:")));
+    QVERIFY(texts.value(1).startsWith(QLatin1String("alice~tvu2:")));
+    QVERIFY(texts.value(1).endsWith(QLatin1String(":::")));
     for (const QByteArray& line : lines.mid(1)) {
         const QString text = DecryptText(line);
         texts << text;
@@ -386,7 +387,8 @@ void tst_ProtectedBackup::exportWhileProtectionIsUnfinished()
     std::optional<ProtectedUserLine> line
         = ProtectedUserLine::wrap("alice", key, kPassword, MinimumKdfParams());
     QVERIFY(line);
-    line->setMark(key);
+    line->setMark(
+        key, {ListDigest(key, DataFile::Categories).finish(), ListDigest(key, DataFile::Accounts).finish()});
     const auto replaceLine = [&](const Record& record) {
         return ownerOf(record.text) == u"alice" ? RewriteAction::replace(line->text())
                                                 : RewriteAction::keep();
@@ -567,14 +569,21 @@ void tst_ProtectedBackup::exportReaderTellsTheFormsApart_data()
     user.salt = QByteArray(16, 's');
     user.wrappedKey = QByteArray(72, 'w');
     ProtectedUserLine marked = user;
+    marked.digests = {QByteArray(32, 'c'), QByteArray(32, 'a')};
     marked.mark = QByteArray(32, 'm');
     ProtectedUserLine bobs = user;
     bobs.id = "bob";
+    ProtectedUserLine first = user;
+    first.form = 1;
+    ProtectedUserLine firstMarked = marked;
+    firstMarked.form = 1;
 
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("form"); // 0 refused, 1 standard, 2 protected
     QTest::newRow("password") << line("alice", "tvu1:1:8192:c:d:") << 1;
     QTest::newRow("protected user line") << line("alice", user.text()) << 2;
+    QTest::newRow("user line of the first form") << line("alice", first.text()) << 2;
+    QTest::newRow("first form with its mark") << line("alice", firstMarked.text()) << 0;
     QTest::newRow("line of another id") << line("alice", bobs.text()) << 0;
     QTest::newRow("line with its mark") << line("alice", marked.text()) << 0;
     QTest::newRow("line cut short") << line("alice", user.text().chopped(3)) << 0;

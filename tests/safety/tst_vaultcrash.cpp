@@ -213,12 +213,28 @@ private slots:
                                           .arg(afterLast ? "+" : "")
                                           .arg(signIn ? "sign-in" : "repeated");
                 if (signIn) {
+                    // bob's standard records as the stop left them: each file is wholly old or wholly
+                    // new, and all of them are the lines the change began with.
+                    int standardLeft = 0;
+                    for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
+                        for (const QByteArray& line : linesOf(readBytes(DataStore(dir).path(file)), kBob))
+                            standardLeft += IsProtectedText(DecryptText(line)) ? 0 : 1;
+                    }
                     const Outcome in = SignIn(DataStore(dir), kBob, kBobPassword);
                     QVERIFY2(in.succeeded(), qPrintable(where));
-                    // A sign-in that finishes the change tells of a copy the stop left behind.
-                    if (!in.message.isEmpty())
-                        QVERIFY2(
-                            !left.isEmpty() && in.message.text.contains(left.first()), qPrintable(where));
+                    // A sign-in that finishes the change says what it took in and passed over, and names
+                    // every copy the stop left behind.
+                    if (!in.message.isEmpty()) {
+                        const QString taken = standardLeft == 1
+                            ? QStringLiteral("1 record in the standard form was taken in")
+                            : QStringLiteral("%1 records in the standard form were taken in")
+                                  .arg(standardLeft);
+                        QVERIFY2(in.message.text.contains(taken), qPrintable(where + u' ' + in.message.text));
+                        QVERIFY2(in.message.text.contains(QStringLiteral("0 lines under your user id")),
+                            qPrintable(where + u' ' + in.message.text));
+                        for (const QString& name : left)
+                            QVERIFY2(in.message.text.contains(name), qPrintable(where + u' ' + name));
+                    }
                     for (const QString& name : left)
                         QFile::remove(dir + u'/' + name); // as the person would once told
                 } else {
@@ -229,8 +245,9 @@ private slots:
                         : RemoveProtection(store, kBob, kBobPassword);
                     if (!left.isEmpty() && op == u"protect") {
                         // Protect names the copy a stopped change left, and starts only once it is gone.
-                        QVERIFY2(!again.succeeded() && again.message.text.contains(left.first()),
-                            qPrintable(where));
+                        QVERIFY2(!again.succeeded(), qPrintable(where));
+                        for (const QString& name : left)
+                            QVERIFY2(again.message.text.contains(name), qPrintable(where + u' ' + name));
                         QVERIFY(snapshot(dir).contains(left.first()));
                     }
                     for (const QString& name : left)

@@ -202,6 +202,7 @@ private slots:
             for (QByteArray& line : users) {
                 if (std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(DecryptText(line));
                     parsed && parsed->id == kBob) {
+                    parsed->digests = {RandomBytes(kDigestBytes), RandomBytes(kDigestBytes)};
                     parsed->mark = RandomBytes(kMarkBytes);
                     line = EncryptText(parsed->text());
                     out << Tampered {DataFile::Users, line};
@@ -216,7 +217,8 @@ private slots:
             for (QByteArray& line : users) {
                 if (std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(DecryptText(line));
                     parsed && parsed->id == kBob) {
-                    parsed->setMark(SecretBytes::random(kVaultKeyBytes));
+                    parsed->setMark(SecretBytes::random(kVaultKeyBytes),
+                        {RandomBytes(kDigestBytes), RandomBytes(kDigestBytes)});
                     line = EncryptText(parsed->text());
                     out << Tampered {DataFile::Users, line};
                 }

@@ -87,6 +87,38 @@ QByteArray mark(const QByteArray& vaultKey, const QString& id)
     return tag;
 }
 
+QByteArray kdfSubkey(const QByteArray& vaultKey, quint64 number, const char* context)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    crypto_kdf_derive_from_key(
+        reinterpret_cast<unsigned char*>(key.data()), 32, number, context, u(vaultKey));
+    return key;
+}
+
+// The digest of a user's standard lines of a file, as stored, in file order.
+QByteArray listDigest(const QByteArray& vaultKey, const char* file, const QList<QByteArray>& lines)
+{
+    const QByteArray key = kdfSubkey(vaultKey, 2, "TvList01");
+    QByteArray message = QByteArray(file) + '\0';
+    for (const QByteArray& line : lines)
+        message += line + '\n';
+    QByteArray digest(32, Qt::Uninitialized);
+    crypto_generichash(
+        reinterpret_cast<unsigned char*>(digest.data()), 32, u(message), quint64(message.size()), u(key), 32);
+    return digest;
+}
+
+// The mark of a line of the second form: over the id and both digests.
+QByteArray mark2(
+    const QByteArray& vaultKey, const QString& id, const QByteArray& categories, const QByteArray& accounts)
+{
+    const QByteArray key = kdfSubkey(vaultKey, 1, "TvMark01");
+    const QByteArray message = QByteArrayLiteral("unfinished") + '\0' + id.toUtf8() + categories + accounts;
+    QByteArray tag(crypto_auth_BYTES, Qt::Uninitialized);
+    crypto_auth(reinterpret_cast<unsigned char*>(tag.data()), u(message), quint64(message.size()), u(key));
+    return tag;
+}
+
 QByteArray windows1252(const QString& text)
 {
     QByteArray out;
@@ -121,6 +153,17 @@ QString handUserLine(const QString& id, const QString& password, const QByteArra
         = seal(wrappingKey(password, kSalt, passes, memory), kNonce, kVaultKey, id.toUtf8());
     return id + QStringLiteral("~tvu1:%1:%2:").arg(passes).arg(memory) + QString::fromLatin1(kSalt.toBase64())
         + u':' + QString::fromLatin1(wrapped.toBase64()) + u':' + QString::fromLatin1(markBytes.toBase64());
+}
+
+// The same in the second form, with the digests that go with a mark.
+QString handUserLine2(const QString& id, const QString& password, const QByteArray& categories = {},
+    const QByteArray& accounts = {}, const QByteArray& markBytes = {})
+{
+    const QString first = handUserLine(id, password, markBytes);
+    const qsizetype markAt = first.lastIndexOf(u':') + 1;
+    return QString(first.first(markAt)).replace(QStringLiteral("~tvu1:"), QStringLiteral("~tvu2:"))
+        + QString::fromLatin1(categories.toBase64()) + u':' + QString::fromLatin1(accounts.toBase64()) + u':'
+        + first.sliced(markAt);
 }
 
 // The record text under a file's outer hex form, line by line.
@@ -224,23 +267,77 @@ private slots:
         QCOMPARE(ProtectedUserLine::parse(line).has_value(), false);
     }
 
-    void handMadeUserLineSignsIn_data()
+    // Known answers, from an independent implementation: the digest of a file's standard lines and the
+    // mark over both digests.
+    void listDigestAndMarkKnownAnswers()
     {
-        QTest::addColumn<bool>("marked");
-        QTest::newRow("finished") << false;
-        QTest::newRow("unfinished mark") << true;
+        const QByteArray one = "00112233445566778899AABBCCDDEEFF", two = "FFEEDDCCBBAA99887766554433221100";
+        ListDigest categories(secret(kVaultKey), DataFile::Categories);
+        categories.add(one);
+        const QByteArray dc = categories.finish();
+        QCOMPARE(dc.toHex(), QByteArray("292617e30a2ea545a6d1f91f6cbde68d37f4c2a1383c035ee08dc732b31bfd95"));
+        ListDigest accounts(secret(kVaultKey), DataFile::Accounts);
+        accounts.add(one);
+        accounts.add(two);
+        const QByteArray da = accounts.finish();
+        QCOMPARE(da.toHex(), QByteArray("d1be88861691704467b3fe659bc947ca15d93a891819683ae9f8a1f34c64ee95"));
+        QCOMPARE(ListDigest(secret(kVaultKey), DataFile::Accounts).finish().toHex(),
+            QByteArray("462b5fad007956066b07bcb708fbd17fab5d0f4fc649e2cab9625a235c267ede"));
+        QCOMPARE(da, listDigest(kVaultKey, "secured_db.enc", {one, two}));
+
+        ProtectedUserLine line = *ProtectedUserLine::parse(handUserLine2(kOwner, kPassword));
+        line.setMark(secret(kVaultKey), {dc, da});
+        QCOMPARE(line.mark.toHex(),
+            QByteArray("002cd5348711c32e160aebda2a4b8c23e923bc0107f6ad00e05b006240c72d77"));
+        QCOMPARE(
+            line.text(), handUserLine2(kOwner, kPassword, dc, da, QByteArray::fromHex(line.mark.toHex())));
+        QVERIFY(line.text().contains(QStringLiteral(
+            ":KSYX4woupUWm0fkfbL3mjTf0wqE4PANe4I3HMrMb/ZU=:0b6IhhaRcERns/5lm8lHyhXZOokYGWg66fih80xk7pU=:")));
+        QVERIFY(line.markValid(secret(kVaultKey)));
+        // The mark covers both digests: either one swapped for another list's makes it count for nothing.
+        ProtectedUserLine swapped = line;
+        swapped.digests.accounts = ListDigest(secret(kVaultKey), DataFile::Accounts).finish();
+        QVERIFY(!swapped.markValid(secret(kVaultKey)));
+        swapped = line;
+        std::swap(swapped.digests.categories, swapped.digests.accounts);
+        QVERIFY(!swapped.markValid(secret(kVaultKey)));
     }
 
-    // A user line and records written by hand open through the program's sign-in, and a valid mark
-    // makes the sign-in finish the protection: the standard record gets sealed and the mark goes.
+    // A user line and records written by hand open through the program's sign-in. A valid mark makes
+    // the sign-in finish the protection: the standard records it takes in get sealed and the mark goes.
+    // A mark of the second form takes in a file's standard lines only when they are the lines its
+    // digest was made over; one of the first form takes none in.
+    void handMadeUserLineSignsIn_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("slippedIn"); // a standard line appended after the mark was made
+        QTest::addColumn<bool>("takenIn");
+        QTest::newRow("finished") << 1 << false << false << false;
+        QTest::newRow("finished, second form") << 2 << false << false << false;
+        QTest::newRow("unfinished mark of the first form") << 1 << true << false << false;
+        QTest::newRow("unfinished mark") << 2 << true << false << true;
+        QTest::newRow("unfinished mark, a line slipped in") << 2 << true << true << false;
+    }
+
     void handMadeUserLineSignsIn()
     {
+        QFETCH(int, form);
         QFETCH(bool, marked);
+        QFETCH(bool, slippedIn);
+        QFETCH(bool, takenIn);
         QTemporaryDir dir;
         DataStore store(dir.path());
         store.setKdfParams(MinimumKdfParams());
-        const QString userLine
-            = handUserLine(kOwner, kPassword, marked ? mark(kVaultKey, kOwner) : QByteArray());
+        const QString account = QStringLiteral("Zoë~Bank~Card~4~zo~w~1/1/2024~1/1/2025~1/1/2024~~~");
+        const QString standard = QStringLiteral("Zoë~Bank~Half way~5~zo~v~1/1/2024~1/1/2025~1/1/2024~~~");
+        const QString slipped = QStringLiteral("Zoë~Bank~Slipped~6~zo~s~1/1/2024~1/1/2025~1/1/2024~~~");
+        const QByteArray dc = listDigest(kVaultKey, "categories.enc", {});
+        const QByteArray da = listDigest(kVaultKey, "secured_db.enc", {EncryptText(standard)});
+        const QString userLine = form == 1
+            ? handUserLine(kOwner, kPassword, marked ? mark(kVaultKey, kOwner) : QByteArray())
+            : marked ? handUserLine2(kOwner, kPassword, dc, da, mark2(kVaultKey, kOwner, dc, da))
+                     : handUserLine2(kOwner, kPassword);
 
         const std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(userLine);
         QVERIFY(parsed);
@@ -252,13 +349,14 @@ private slots:
         QVERIFY(parsed->unwrap(kPassword.chopped(1)).isNull());
         QCOMPARE(parsed->markValid(secret(kVaultKey)), marked);
 
-        const QString account = QStringLiteral("Zoë~Bank~Card~4~zo~w~1/1/2024~1/1/2025~1/1/2024~~~");
-        const QString standard = QStringLiteral("Zoë~Bank~Half way~5~zo~v~1/1/2024~1/1/2025~1/1/2024~~~");
+        QStringList accounts {
+            handRecord(account, "secured_db.enc"), standard, QStringLiteral("amy~Bank~A~~~~~~~~~")};
+        if (slippedIn)
+            accounts << slipped;
         QVERIFY(writeBytes(store.path(DataFile::Users), lines({QStringLiteral("amy~a~"), userLine})));
         QVERIFY(writeBytes(store.path(DataFile::Categories),
             lines({handRecord(QStringLiteral("Zoë~Bank~"), "categories.enc")})));
-        QVERIFY(writeBytes(store.path(DataFile::Accounts),
-            lines({handRecord(account, "secured_db.enc"), standard, QStringLiteral("amy~Bank~A~~~~~~~~~")})));
+        QVERIFY(writeBytes(store.path(DataFile::Accounts), lines(accounts)));
 
         std::shared_ptr<OpenVault> vault;
         QVERIFY(!SignIn(store, kOwner, kPassword.chopped(1), &vault).succeeded());
@@ -271,20 +369,46 @@ private slots:
             = StoreWithVault(store, vault).ReadRecords(DataFile::Accounts, [&](const Record& r) {
                   seen << r.text;
               });
-        if (marked) {
+        const QStringList texts = decrypted(store.path(DataFile::Accounts));
+        const int passedOver = slippedIn ? 2 : 1;
+        if (takenIn) {
             // Taken in and sealed with the same key; the line now has no mark.
             QCOMPARE(seen, QStringList({account, standard, QStringLiteral("amy~Bank~A~~~~~~~~~")}));
             QCOMPARE(read.unopened, 0);
-            const QStringList texts = decrypted(store.path(DataFile::Accounts));
             QVERIFY(texts[1].startsWith(kOwner + QStringLiteral("~tvr1:")));
             QCOMPARE(open(kVaultKey, QByteArray::fromBase64(texts[1].sliced(kOwner.size() + 6).toLatin1()),
                          ad("secured_db.enc", kOwner)),
                 std::optional<QByteArray>(windows1252(standard.sliced(kOwner.size() + 1))));
-            QVERIFY(decrypted(store.path(DataFile::Users)).value(1).endsWith(u':'));
+            QVERIFY(in.message.text.contains(QStringLiteral("1 record in the standard form was taken in")));
+            QVERIFY(in.message.text.contains(QStringLiteral("0 lines under your user id were passed over")));
         } else {
-            // A finished vault does not take a standard record as its own.
-            QCOMPARE(seen, QStringList({account, kOwner + u'~', QStringLiteral("amy~Bank~A~~~~~~~~~")}));
-            QCOMPARE(read.unopened, 1);
+            // A finished vault does not take a standard record as its own, nor does a change finished
+            // from a mark that does not vouch for it: it stays as it is, and is counted.
+            QStringList expected {account, kOwner + u'~', QStringLiteral("amy~Bank~A~~~~~~~~~")};
+            if (slippedIn)
+                expected << kOwner + u'~';
+            QCOMPARE(seen, expected);
+            QCOMPARE(read.unopened, passedOver);
+            QCOMPARE(texts.mid(1), accounts.mid(1));
+            if (marked) {
+                QVERIFY2(
+                    in.message.text.contains(QStringLiteral("0 records in the standard form were taken in")),
+                    qPrintable(in.message.text));
+                QVERIFY2(
+                    in.message.text.contains(passedOver == 1
+                            ? QStringLiteral("1 line under your user id was passed over")
+                            : QStringLiteral("%1 lines under your user id were passed over").arg(passedOver)),
+                    qPrintable(in.message.text));
+                QVERIFY(in.message.text.contains(QStringLiteral("Remove Protection")));
+            }
+        }
+        QCOMPARE(in.message.isEmpty(), !marked);
+        if (marked) {
+            QVERIFY(in.message.text.contains(QStringLiteral("your vault is protected")));
+            // Finished: the line is of the second form, without digests or mark.
+            const QString finished = decrypted(store.path(DataFile::Users)).value(1);
+            QVERIFY(finished.startsWith(kOwner + QStringLiteral("~tvu2:")));
+            QVERIFY(finished.endsWith(QStringLiteral(":::")));
         }
     }
 
@@ -304,12 +428,12 @@ private slots:
 
         const QStringList users = decrypted(store.path(DataFile::Users));
         QCOMPARE(users.size(), 1);
-        QVERIFY(users[0].startsWith(kOwner + QStringLiteral("~tvu1:")));
+        QVERIFY(users[0].startsWith(kOwner + QStringLiteral("~tvu2:")));
         const QStringList parts = users[0].sliced(kOwner.size() + 6).split(u':');
-        QCOMPARE(parts.size(), 5);
+        QCOMPARE(parts.size(), 7);
         QCOMPARE(parts[0], QString::number(crypto_pwhash_argon2id_OPSLIMIT_MIN));
         QCOMPARE(parts[1], QString::number(crypto_pwhash_argon2id_MEMLIMIT_MIN));
-        QCOMPARE(parts[4], QString()); // finished: no mark
+        QCOMPARE(parts.mid(4), QStringList({{}, {}, {}})); // finished: no digests, no mark
         const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
         QCOMPARE(salt.size(), 16);
         const QByteArray wrapped = QByteArray::fromBase64(parts[3].toLatin1());
@@ -343,10 +467,17 @@ private slots:
         QVERIFY(!open(*key, QByteArray::fromBase64(accounts[0].sliced(kOwner.size() + 6).toLatin1()),
             ad("categories.enc", kOwner)));
 
-        // The mark the program sets is the one described.
+        // The digests and the mark the program sets are the ones described.
+        const QByteArray dc = listDigest(*key, "categories.enc", {});
+        const QByteArray da = listDigest(*key, "secured_db.enc", {});
         ProtectedUserLine line = *ProtectedUserLine::parse(users[0]);
-        line.setMark(vault->key);
-        QCOMPARE(line.mark, mark(*key, kOwner));
+        line.setMark(vault->key, {dc, da});
+        QCOMPARE(line.mark, mark2(*key, kOwner, dc, da));
+        QCOMPARE(line.begun(vault->key)->categories, dc);
+        // A mark of the first form proves no list of lines: a reader takes in only what no line gives.
+        ProtectedUserLine first
+            = *ProtectedUserLine::parse(handUserLine(kOwner, kPassword, mark(*key, kOwner)));
+        QCOMPARE(first.begun(vault->key)->accounts, da);
     }
 
     // Lines whose cost or sizes are out of bounds are refused before any key derivation is run, and a
@@ -375,6 +506,24 @@ private slots:
         QTest::newRow("mark of 31") << good + QString::fromLatin1(QByteArray(31, 'm').toBase64()) << false;
         QTest::newRow("four parts") << good.chopped(1) << false;
         QTest::newRow("six parts") << good + u':' << false;
+        const QByteArray digest(32, 'd');
+        QTest::newRow("second form") << handUserLine2(kOwner, kPassword) << true;
+        QTest::newRow("second form, marked")
+            << handUserLine2(kOwner, kPassword, digest, digest, QByteArray(32, 'm')) << true;
+        QTest::newRow("second form, mark without digests")
+            << handUserLine2(kOwner, kPassword, {}, {}, QByteArray(32, 'm')) << false;
+        QTest::newRow("second form, digests without mark")
+            << handUserLine2(kOwner, kPassword, digest, digest) << false;
+        QTest::newRow("second form, digest of 31")
+            << handUserLine2(kOwner, kPassword, digest, digest.first(31), QByteArray(32, 'm')) << false;
+        QTest::newRow("second form, one digest")
+            << handUserLine2(kOwner, kPassword, digest, {}, QByteArray(32, 'm')) << false;
+        QTest::newRow("second form in five parts")
+            << QString(good).replace(QStringLiteral("~tvu1:"), QStringLiteral("~tvu2:")) << false;
+        QTest::newRow("first form in seven parts")
+            << QString(handUserLine2(kOwner, kPassword))
+                   .replace(QStringLiteral("~tvu2:"), QStringLiteral("~tvu1:"))
+            << false;
         QTest::newRow("standard") << kOwner + u'~' + kPassword + u'~' << false;
     }
 
@@ -384,7 +533,8 @@ private slots:
         QFETCH(bool, parses);
         const std::optional<ProtectedUserLine> parsed = ProtectedUserLine::parse(line);
         QCOMPARE(parsed.has_value(), parses);
-        const bool asMade = QByteArrayView(QTest::currentDataTag()) == "as made";
+        const bool asMade = QByteArrayView(QTest::currentDataTag()) == "as made"
+            || QByteArrayView(QTest::currentDataTag()).startsWith("second form");
         if (parsed)
             QCOMPARE(parsed->unwrap(kPassword).isNull(), !asMade);
 
