@@ -29,6 +29,9 @@ struct Record
     const QString& text;
     bool sealed = false;
     qint64 offset = -1; // where the line starts in its file
+    // The length in the file of a line longer than any record that a read passed over a piece at a
+    // time, line then holding only its start; -1 otherwise.
+    qint64 length = -1;
 };
 
 struct OpenVault;
