@@ -200,7 +200,8 @@ public:
             qsizetype usable = filled;
             if (!end) {
                 // Only the bytes just read: those before them hold no line end.
-                const size_t lastEnd = std::string_view(buffer.constData() + fresh, filled - fresh).rfind('\n');
+                const size_t lastEnd
+                    = std::string_view(buffer.constData() + fresh, filled - fresh).rfind('\n');
                 usable = lastEnd == std::string_view::npos ? 0 : fresh + qsizetype(lastEnd) + 1;
             }
             if (usable > 0)

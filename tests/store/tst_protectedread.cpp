@@ -283,12 +283,14 @@ void tst_ProtectedRead::brokenLinesOfTheOwnerAreCounted_data()
     QTest::newRow("a record beyond the limit, a standard one")
         << kOwner << account(kOwner, 2) + beyond + u'~' << "none" << 1;
     QTest::newRow("8 MiB without a line end") << kOwner << sealed << "huge" << 1;
-    QTest::newRow("8 MiB without a line end, another owner") << QStringLiteral("bob") << sealed << "huge" << 0;
+    QTest::newRow("8 MiB without a line end, another owner")
+        << QStringLiteral("bob") << sealed << "huge" << 0;
     // An id longer than a block: as many leading blocks as it takes are deciphered.
     QTest::newRow("long id, cut short") << longId << sealedLong << "cut" << 1;
     QTest::newRow("long id, 8 MiB") << longId << sealedLong << "huge" << 1;
     QTest::newRow("long id, another id with the same first block")
-        << longId << QString(sealedLong).replace(longId, QStringLiteral("a.rather.long.user.ID")) << "huge" << 0;
+        << longId << QString(sealedLong).replace(longId, QStringLiteral("a.rather.long.user.ID")) << "huge"
+        << 0;
     QTest::newRow("long id, only its first block there") << longId << sealedLong << "oneblock" << 0;
 }
 
@@ -330,7 +332,8 @@ void tst_ProtectedRead::brokenLinesOfTheOwnerAreCounted()
     DataStore store(dir.path());
     store.setVault(openVault(key, true, owner));
     QStringList read;
-    const StoreResult result = store.ReadRecords(DataFile::Accounts, [&](const Record& r) { read << r.text; });
+    const StoreResult result
+        = store.ReadRecords(DataFile::Accounts, [&](const Record& r) { read << r.text; });
     QVERIFY(result.ok());
     QCOMPARE(read,
         (QStringList {account(owner, 7), account(QStringLiteral("carol"), 9), account(owner, 8), QString()}));

@@ -437,7 +437,8 @@ void tst_Store::longLinesArePassedOver()
     QVERIFY(read.ok());
     QCOMPARE(texts, last ? before + after + QStringList {text} : before + QStringList {text} + after);
     QString atOffset = QStringLiteral("not visited");
-    QVERIFY(m_store->ReadRecordAt(DataFile::Categories, offset, [&](const Record& r) { atOffset = r.text; }).ok());
+    QVERIFY(m_store->ReadRecordAt(DataFile::Categories, offset, [&](const Record& r) { atOffset = r.text; })
+                .ok());
     QCOMPARE(atOffset, text);
 
     // Every bob line changed, the long line kept as it was.
@@ -477,7 +478,8 @@ void tst_Store::longLineCostIsLinear()
     const qint64 small = fastest(16);
     const qint64 large = fastest(64);
     QVERIFY(small >= 0 && large >= 0);
-    QVERIFY2(large < 8 * small + 50, qPrintable(QStringLiteral("16 MiB: %1 ms, 64 MiB: %2 ms").arg(small).arg(large)));
+    QVERIFY2(large < 8 * small + 50,
+        qPrintable(QStringLiteral("16 MiB: %1 ms, 64 MiB: %2 ms").arg(small).arg(large)));
     QVERIFY2(large < 5000, qPrintable(QStringLiteral("64 MiB: %1 ms").arg(large)));
 }
 
