@@ -114,7 +114,7 @@ public:
         // a CR LF follows.
         constexpr qsizetype kLongStart = kMaxLineChars + 2;
         QByteArray buffer(kChunk + kLongStart, Qt::Uninitialized);
-        qsizetype filled = 0; // the buffer holds no line end before filled, unless a run is pending
+        qsizetype filled = 0; // bytes held: the start of a line, then the bytes just read
         qint64 bufferStart = 0; // the file offset of the buffer's first byte
         const auto placed = [&](Record record) {
             record.offset = bufferStart + (record.line.data() - buffer.constData());
