@@ -11,6 +11,9 @@ inline constexpr char kRecordKey[] = "5f5f3569567496232518365764518656";
 inline constexpr int kBlockBytes = 16;
 // A record must fit what a reader can give back.
 inline constexpr qsizetype kMaxRecordChars = 16384;
+// The longest cipher line a record gives: its text padded to whole blocks, as hex. A longer line holds
+// no record, so readers pass it over without deciphering it.
+inline constexpr qsizetype kMaxLineChars = 2 * (kMaxRecordChars / kBlockBytes + 1) * kBlockBytes;
 
 // One AES-128-ECB direction with its key schedule, reusable for any number of whole blocks.
 class AesEcb128
@@ -69,17 +72,23 @@ public:
     qsizetype size() const { return qsizetype(m_spans.size()); }
     void textOf(qsizetype index, QString* text) const;
     // The line's record text as its Windows-1252 bytes, valid until the next clear(); empty for a line
-    // that is not whole blocks of hex.
+    // that is not whole blocks of hex or is longer than any record.
     QByteArrayView plainOf(qsizetype index) const;
+    // Whether the line was whole blocks of hex no longer than any record.
+    bool whole(qsizetype index) const { return m_spans[index].size >= 0; }
+    // Whether the deciphered bytes of a line, however long or cut short, begin with start: only the
+    // leading blocks that start covers are deciphered. False when the line has fewer whole blocks of hex.
+    bool startsWith(QByteArrayView line, QByteArrayView start);
 
 private:
     struct Span
     {
         qsizetype offset;
-        qsizetype size; // -1 for a line that is not whole blocks of hex
+        qsizetype size; // -1 for a line that is not whole blocks of hex, or too long
     };
     AesEcb128 m_decrypt;
     QByteArray m_blocks;
     qsizetype m_used = 0;
     std::vector<Span> m_spans;
+    QByteArray m_lead;
 };

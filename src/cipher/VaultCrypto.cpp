@@ -71,9 +71,12 @@ KdfParams MinimumKdfParams()
 
 bool KdfParamsAllowed(const KdfParams& params)
 {
+    // Argon2id's time grows with passes times memory; each bound alone still lets both be at most.
+    const KdfParams usual = DefaultKdfParams();
     return params.passes >= crypto_pwhash_argon2id_OPSLIMIT_MIN && params.passes <= 64
         && params.memoryBytes >= crypto_pwhash_argon2id_MEMLIMIT_MIN
-        && params.memoryBytes <= (quint64(256) << 20);
+        && params.memoryBytes <= (quint64(256) << 20)
+        && params.passes * params.memoryBytes <= 4 * usual.passes * usual.memoryBytes;
 }
 
 SecretBytes DeriveWrappingKey(QByteArrayView password, QByteArrayView salt, const KdfParams& params)

@@ -57,7 +57,8 @@ KdfParams DefaultKdfParams();
 // The cheapest Argon2id allows; for tests.
 KdfParams MinimumKdfParams();
 // Whether parameters read from a file stay within what this program is willing to spend, so that a
-// tampered line cannot make it allocate gigabytes or run for minutes.
+// tampered line cannot make it allocate gigabytes or run for minutes: each within its bounds, and
+// passes times memory at most four times the default's, a few seconds at most.
 bool KdfParamsAllowed(const KdfParams& params);
 
 // The key that wraps a vault key, derived from the master password's bytes. Null when the parameters

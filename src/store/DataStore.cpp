@@ -334,7 +334,7 @@ StoreResult DataStore::ReadRecordAt(
     // Only the start of a line: the byte before it ends the line before.
     const qint64 from = offset > 0 ? offset - 1 : 0;
     // The longest record a reader takes, as padded hex, with its line end.
-    const QByteArray bytes = in.seek(from) ? in.read(2 * (kMaxRecordChars + kBlockBytes) + 3) : QByteArray();
+    const QByteArray bytes = in.seek(from) ? in.read(kMaxLineChars + 3) : QByteArray();
     if (offset > 0 && !bytes.startsWith('\n'))
         return result;
     QByteArrayView line = QByteArrayView(bytes).sliced(offset - from);
@@ -356,7 +356,8 @@ StoreResult DataStore::ReadRecordAt(
         vault.openRun({line});
         visit(place(vault.viewAt(0, line)));
     } else {
-        const QString text = DecryptText(line);
+        // Cut at the longest a record gives: what is left of a longer line is no record either.
+        const QString text = line.size() > kMaxLineChars ? QString() : DecryptText(line);
         visit(place(vault.view(line, text)));
     }
     result.unopened = vault.unopened();
@@ -450,13 +451,45 @@ PendingRewrite DataStore::prepareRewrite(
             buffer.clear();
         }
     };
+    // A kept line too long for any record is copied from the file a piece at a time, never held whole.
+    QFile source(path(file));
+    QByteArray piece;
+    QString copyError;
+    const auto copyLong = [&](const Record& record) {
+        written = written && writeAll(*out, buffer);
+        buffer.clear();
+        if (!source.isOpen() && !source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            copyError = readError(source.fileName(), source.errorString());
+            return;
+        }
+        piece.resize(1 << 19);
+        bool ok = source.seek(record.offset);
+        for (qint64 left = record.length; ok && left > 0;) {
+            const qint64 got = source.read(piece.data(), std::min<qint64>(left, piece.size()));
+            // The start must be the one the reader saw: the file may not change under a rewrite.
+            ok = got > 0
+                && (left < record.length || QByteArrayView(piece.constData(), got).startsWith(record.line));
+            written = written && ok && writeAll(*out, QByteArrayView(piece.constData(), got));
+            left -= got;
+        }
+        if (!ok) {
+            copyError = readError(source.fileName(),
+                source.error() != QFileDevice::NoError ? source.errorString()
+                                                       : QObject::tr("it changed while it was read"));
+            return;
+        }
+        buffer += kLineEnd;
+    };
     const bool read = reader.read(
         &result.error, vault, [&](QByteArrayView chunk) { copied = copied && writeAll(*companion, chunk); },
         [&](const Record& record) {
             const RewriteAction action = decide(record);
             switch (action.kind) {
             case RewriteAction::Keep:
-                put(record.line);
+                if (record.length > record.line.size())
+                    copyLong(record);
+                else
+                    put(record.line);
                 break;
             case RewriteAction::Replace:
                 put(cipher.encrypt(storedText(file, action.replacement)));
@@ -467,7 +500,9 @@ PendingRewrite DataStore::prepareRewrite(
                 break;
             }
         });
-    if (!read) {
+    if (!read || !copyError.isEmpty()) {
+        if (result.error.isEmpty())
+            result.error = copyError;
         companion->cancelWriting();
         out->cancelWriting();
         return pending;

@@ -31,6 +31,9 @@ struct Record
     qint64 offset = -1; // where the line starts in its file
     // A line of the open vault's owner that is not taken as theirs (counted in unopened); rewrites keep it.
     bool passedOver = false;
+    // The length in the file of a line longer than any record that a read passed over a piece at a
+    // time, line then holding only its start; -1 otherwise.
+    qint64 length = -1;
 };
 
 struct OpenVault;

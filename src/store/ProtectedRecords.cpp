@@ -325,6 +325,8 @@ std::optional<ProtectedUserLine> ProtectedUserLine::wrap(
 
 SecretBytes ProtectedUserLine::unwrap(const QString& password) const
 {
+    if (!KdfParamsAllowed(params))
+        return {}; // refused before anything is allocated for it
     QByteArray typed = password.toUtf8();
     const SecretBytes wrapping = DeriveWrappingKey(typed, salt, params);
     WipeBytes(typed);

@@ -54,6 +54,8 @@ public:
     // on the bytes spares decoding a protected line that opens.
     enum class Owned { Other, Standard, Opened, Unopened };
     Owned openBytes(QByteArrayView record, QString* text);
+    // The bytes every record of the owner starts with ("owner~"); empty for an owner of no line.
+    QByteArrayView ownerStart() const { return QByteArrayView(m_plain).first(qMax<qsizetype>(m_prefix, 0)); }
 
 private:
     bool openSealed(QString* text); // m_sealed, opened behind the owner's bytes in m_plain

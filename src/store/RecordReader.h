@@ -105,14 +105,20 @@ public:
 
     // Calls onChunk(bytes) with the file's bytes, a run of whole lines at a time, then
     // onRecord(record) for each line of that run, without its line end, as the vault view sees it.
+    // A line longer than any record is passed over a read at a time, its bytes going to onChunk as they
+    // come, and is seen at its end by its start alone (Record::length then gives its length), so that
+    // the buffer never grows and no byte is looked at twice.
     template<typename ChunkFn, typename RecordFn>
     bool read(QString* error, VaultView& vault, ChunkFn&& onChunk, RecordFn&& onRecord)
     {
         if (!m_file.isOpen())
             return true;
         constexpr qsizetype kChunk = 1 << 19;
-        QByteArray buffer(kChunk, Qt::Uninitialized);
-        qsizetype filled = 0;
+        // A line start without a line end that reaches this length is longer than any record, even if
+        // a CR LF follows.
+        constexpr qsizetype kLongStart = kMaxLineChars + 2;
+        QByteArray buffer(kChunk + kLongStart, Qt::Uninitialized);
+        qsizetype filled = 0; // bytes held: the start of a line, then the bytes just read
         qint64 bufferStart = 0; // the file offset of the buffer's first byte
         const auto placed = [&](Record record) {
             record.offset = bufferStart + (record.line.data() - buffer.constData());
@@ -121,24 +127,7 @@ public:
         LineBatchDecipher batch;
         std::vector<QByteArrayView> lines;
         QString text;
-        for (;;) {
-            if (buffer.size() - filled < kChunk / 2)
-                buffer.resize(filled + kChunk); // a line longer than a chunk
-            const qint64 got = m_file.read(buffer.data() + filled, buffer.size() - filled);
-            if (got < 0) {
-                *error = ReadErrorText(m_file.fileName(), m_file.errorString());
-                return false;
-            }
-            filled += got;
-            const bool end = got == 0;
-            qsizetype usable = filled;
-            if (!end) {
-                const size_t lastEnd = std::string_view(buffer.constData(), filled).rfind('\n');
-                if (lastEnd == std::string_view::npos)
-                    continue; // the line goes on past this read
-                usable = qsizetype(lastEnd) + 1;
-            }
-            const QByteArrayView chunk(buffer.constData(), usable);
+        const auto visitRun = [&](QByteArrayView chunk) {
             onChunk(chunk);
             lines.clear();
             if (vault.opens()) {
@@ -147,7 +136,7 @@ public:
                 for (size_t i = 0; i < lines.size(); ++i)
                     onRecord(placed(vault.viewAt(qsizetype(i), lines[i])));
             } else {
-                batch.clear(usable);
+                batch.clear(chunk.size());
                 forEachLine(chunk, [&](QByteArrayView line) {
                     lines.push_back(line);
                     batch.add(line);
@@ -158,11 +147,84 @@ public:
                     onRecord(placed(vault.view(lines[i], text)));
                 }
             }
+        };
+
+        // The line being passed over: where it starts, its bytes so far, its start as readers see it,
+        // and whether the bytes so far end in a CR (not part of the line when a LF follows).
+        qint64 longOffset = -1;
+        qint64 longLength = 0;
+        QByteArray longHead;
+        bool longCr = false;
+        const auto visitLong = [&] {
+            const QByteArrayView head(longHead);
+            Record record = [&] {
+                if (!vault.opens())
+                    return vault.view(head, text);
+                vault.openRun({head});
+                return vault.viewAt(0, head);
+            }();
+            record.offset = longOffset;
+            record.length = longLength - (longCr ? 1 : 0);
+            longOffset = -1;
+            onRecord(record);
+        };
+
+        for (;;) {
+            const qint64 got = m_file.read(buffer.data() + filled, buffer.size() - filled);
+            if (got < 0) {
+                *error = ReadErrorText(m_file.fileName(), m_file.errorString());
+                return false;
+            }
+            const bool end = got == 0;
+            qsizetype fresh = filled; // where the bytes not yet looked at start
+            filled += got;
+            if (longOffset >= 0) {
+                const char* lf = static_cast<const char*>(std::memchr(buffer.constData(), '\n', filled));
+                const qsizetype taken = lf ? lf - buffer.constData() : filled;
+                if (taken > 0) {
+                    longCr = buffer[taken - 1] == '\r';
+                    longLength += taken;
+                }
+                const qsizetype used = lf ? taken + 1 : taken;
+                if (used > 0)
+                    onChunk(QByteArrayView(buffer.constData(), used));
+                if (lf || end) {
+                    text.clear();
+                    visitLong();
+                }
+                std::memmove(buffer.data(), buffer.constData() + used, filled - used);
+                filled -= used;
+                bufferStart += used;
+                if (end)
+                    return true;
+                if (lf == nullptr)
+                    continue;
+                fresh = 0;
+            }
+            qsizetype usable = filled;
+            if (!end) {
+                // Only the bytes just read: those before them hold no line end.
+                const size_t lastEnd
+                    = std::string_view(buffer.constData() + fresh, filled - fresh).rfind('\n');
+                usable = lastEnd == std::string_view::npos ? 0 : fresh + qsizetype(lastEnd) + 1;
+            }
+            if (usable > 0)
+                visitRun(QByteArrayView(buffer.constData(), usable));
             if (end)
                 return true;
             std::memmove(buffer.data(), buffer.constData() + usable, filled - usable);
             filled -= usable;
             bufferStart += usable;
+            if (filled >= kLongStart) {
+                // Longer than any record: its start is all a reader needs of it.
+                longOffset = bufferStart;
+                longHead = QByteArray(buffer.constData(), kMaxLineChars + 1);
+                longLength = filled;
+                longCr = buffer[filled - 1] == '\r';
+                onChunk(QByteArrayView(buffer.constData(), filled));
+                bufferStart += filled;
+                filled = 0;
+            }
         }
     }
 

@@ -217,6 +217,7 @@ struct Damage
     bool lfOnly;
     QString listedAs; // a user id the user list shows for the line, when it is a readable record
     bool owned = false; // the lines' first field is the signed-in user's id
+    bool last = false; // the line ends the file, without a line end
 };
 
 QList<Damage> damages()
@@ -230,6 +231,8 @@ QList<Damage> damages()
     QByteArray hugeJunk(10 * 1024 * 1024, 'x');
     hugeJunk[hugeJunk.size() / 2] = '~';
     const QByteArray junk = "NOT-A-CIPHER-LINE~alice~pw~~~~~~~~~~~~~";
+    const QString beyond(kMaxRecordChars + kBlockBytes, u'z'); // a block longer than a record may be
+    const QByteArray endless(8 * 1024 * 1024, 'A');
     return {
         {"empty line", "", "", "", false, {}},
         {"bare CR", "\r", "\r", "\r", false, {}},
@@ -241,6 +244,10 @@ QList<Damage> damages()
         {"non-hex junk", junk, junk, junk, false, {}},
         {"10 MB hex line", hugeHex, hugeHex, hugeHex, false, {}},
         {"10 MB junk line", hugeJunk, hugeJunk, hugeJunk, false, {}},
+        {"8 MB line without a line end", endless, endless, endless, false, {}, false, true},
+        // Records that decipher whole, but longer than any record may be: no records.
+        {"records past the longest line", EncryptText("zed~" + beyond + u'~'),
+            EncryptText("zed~" + beyond + u'~'), EncryptText(account("zed", "Office", beyond)), false, {}},
         {"binary bytes", binary, binary, binary, false, {}},
         {"another key", otherKeyLine("alice~pw~"), otherKeyLine("alice~Office~"),
             otherKeyLine(account(kUser, "Office", "Mail")), false, {}},
@@ -256,6 +263,8 @@ void writeDamagedVault(const Fixture& f, const Damage& d)
 {
     const char* end = d.lfOnly ? "\n" : "\r\n";
     const auto file = [&](const QStringList& before, const QByteArray& damaged, const QStringList& after) {
+        if (d.last)
+            return lines(before, end) + lines(after, end) + damaged;
         QByteArray bytes = lines(before, end);
         if (!d.lfOnly)
             bytes += damaged + end;

@@ -79,6 +79,8 @@ private slots:
     void readsAsLineByLine();
     void payloadMustBeCanonicalBase64_data();
     void payloadMustBeCanonicalBase64();
+    void brokenLinesOfTheOwnerAreCounted_data();
+    void brokenLinesOfTheOwnerAreCounted();
 };
 
 void tst_ProtectedRead::initTestCase()
@@ -256,6 +258,93 @@ void tst_ProtectedRead::payloadMustBeCanonicalBase64()
     QCOMPARE(read[0].sealed, opens);
     QCOMPARE(read[0].text, opens ? record : text);
     QCOMPARE(result.unopened, opens ? 0 : 1);
+}
+
+void tst_ProtectedRead::brokenLinesOfTheOwnerAreCounted_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("text"); // enciphered, then broken as the row says
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<int>("unopened");
+
+    const SecretBytes key = SecretBytes::random(kVaultKeyBytes);
+    const QString longId = QStringLiteral("a.rather.long.user.id"); // "id~" takes two blocks
+    const QString sealed = SealRecord(key, DataFile::Accounts, account(kOwner, 1));
+    const QString sealedLong = SealRecord(key, DataFile::Accounts, account(longId, 1));
+    const QString beyond(20000, u'x');
+
+    QTest::newRow("cut short") << kOwner << sealed << "cut" << 1;
+    QTest::newRow("cut short, another owner") << QStringLiteral("bob") << sealed << "cut" << 0;
+    QTest::newRow("cut inside the first block") << kOwner << sealed << "first" << 0;
+    QTest::newRow("a digit changed to no digit") << kOwner << sealed << "nothex" << 1;
+    QTest::newRow("a record beyond the limit") << kOwner << kOwner + u'~' + beyond << "none" << 1;
+    QTest::newRow("a record beyond the limit, an id starting with the owner's")
+        << kOwner << kOwner + QStringLiteral("x~") + beyond << "none" << 0;
+    QTest::newRow("a record beyond the limit, a standard one")
+        << kOwner << account(kOwner, 2) + beyond + u'~' << "none" << 1;
+    QTest::newRow("8 MiB without a line end") << kOwner << sealed << "huge" << 1;
+    QTest::newRow("8 MiB without a line end, another owner")
+        << QStringLiteral("bob") << sealed << "huge" << 0;
+    // An id longer than a block: as many leading blocks as it takes are deciphered.
+    QTest::newRow("long id, cut short") << longId << sealedLong << "cut" << 1;
+    QTest::newRow("long id, 8 MiB") << longId << sealedLong << "huge" << 1;
+    QTest::newRow("long id, another id with the same first block")
+        << longId << QString(sealedLong).replace(longId, QStringLiteral("a.rather.long.user.ID")) << "huge"
+        << 0;
+    QTest::newRow("long id, only its first block there") << longId << sealedLong << "oneblock" << 0;
+}
+
+// A line of the owner that can hold no record (cut short, changed, longer than any record) is passed
+// over and counted as one that does not open; another user's is not counted.
+void tst_ProtectedRead::brokenLinesOfTheOwnerAreCounted()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, text);
+    QFETCH(QString, broken);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SecretBytes key = SecretBytes::random(kVaultKeyBytes);
+
+    QByteArray line = EncryptText(text);
+    const char* end = "\r\n";
+    if (broken == u"cut")
+        line.chop(5);
+    else if (broken == u"first")
+        line.truncate(2 * kBlockBytes - 1);
+    else if (broken == u"oneblock")
+        line.truncate(2 * kBlockBytes + 3);
+    else if (broken == u"nothex")
+        line[line.size() / 2] = 'G';
+    else if (broken == u"huge") {
+        line += QByteArray(8 << 20, 'A');
+        end = "";
+    }
+    const QString first = SealRecord(key, DataFile::Accounts, account(owner, 7));
+    const QString second = SealRecord(key, DataFile::Accounts, account(owner, 8));
+    const QByteArray bytes = EncryptText(first) + "\r\n" + EncryptText(account(QStringLiteral("carol"), 9))
+        + "\r\n" + EncryptText(second) + "\r\n" + line + end;
+    {
+        QFile f(dir.filePath(QStringLiteral("secured_db.enc")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+    DataStore store(dir.path());
+    store.setVault(openVault(key, true, owner));
+    QStringList read;
+    const StoreResult result
+        = store.ReadRecords(DataFile::Accounts, [&](const Record& r) { read << r.text; });
+    QVERIFY(result.ok());
+    QCOMPARE(read,
+        (QStringList {account(owner, 7), account(QStringLiteral("carol"), 9), account(owner, 8), QString()}));
+    QTEST(result.unopened, "unopened");
+
+    // A rewrite counts the same and keeps the line as it was.
+    const StoreResult rewritten
+        = store.RewriteDataFile(DataFile::Accounts, [](const Record&) { return RewriteAction::keep(); });
+    QVERIFY(rewritten.ok());
+    QTEST(rewritten.unopened, "unopened");
+    QVERIFY(readBytes(store.path(DataFile::Accounts)) == bytes + (*end ? "" : "\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtectedRead)

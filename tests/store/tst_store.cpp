@@ -4,11 +4,14 @@
 #include "store/Records.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -72,6 +75,9 @@ private slots:
     void severalFilesArePutBack_data();
     void severalFilesArePutBack();
     void largeFileReadsAsLineByLine();
+    void longLinesArePassedOver_data();
+    void longLinesArePassedOver();
+    void longLineCostIsLinear();
     void dateText_data();
     void dateText();
     void storableFields_data();
@@ -353,9 +359,18 @@ void tst_Store::largeFileReadsAsLineByLine()
     qsizetype index = 0;
     bool same = true;
     const StoreResult read = m_store->ReadRecords(DataFile::Accounts, [&](const Record& r) {
-        same = same && index < expectedLines.size() && r.line == expectedLines[index]
-            && r.text == DecryptText(expectedLines[index]);
-        ++index;
+        if (index >= expectedLines.size()) {
+            same = false;
+            return;
+        }
+        const QByteArray& line = expectedLines[index++];
+        // A line longer than any record is no record: seen by its start, with no text.
+        if (line.size() > kMaxLineChars) {
+            same = same && r.text.isEmpty() && line.startsWith(r.line)
+                && (r.line == line || r.length == line.size());
+            return;
+        }
+        same = same && r.line == line && r.text == DecryptText(line);
     });
     QVERIFY(read.ok());
     QVERIFY(same);
@@ -366,6 +381,106 @@ void tst_Store::largeFileReadsAsLineByLine()
     // Kept lines come back byte for byte, each ended by CR LF.
     QVERIFY(readBytes(m_store->path(DataFile::Accounts)) == expectedLines.join("\r\n") + "\r\n");
     QVERIFY(readBytes(m_store->companionPath(DataFile::Accounts)) == bytes);
+}
+
+void tst_Store::longLinesArePassedOver_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the line as the file holds it, with its line end if any
+    QTest::addColumn<QByteArray>("line"); // the line as readers take it
+    QTest::addColumn<QString>("text");
+
+    const QString longest = JoinFields({"bob", "Office", "Mail", QString(kMaxRecordChars - 17, u'n')});
+    QCOMPARE(longest.size(), kMaxRecordChars);
+    const QByteArray longestLine = EncryptText(longest);
+    QCOMPARE(longestLine.size(), kMaxLineChars);
+    // One block more deciphers to the record and then some: as text, a record with a longer last field.
+    const QByteArray oneBlockMore = longestLine + EncryptText(u"x").left(2 * kBlockBytes);
+    const QByteArray beyond = EncryptText(JoinFields({"bob", "Office", "Mail", QString(40000, u'n')}));
+    QByteArray junk(3 * (1 << 20) + 7, 'x');
+    const char marks[] = {'~', '\r', '\0', 'A'};
+    for (qsizetype i = 0; i < junk.size(); i += 4099)
+        junk[i] = marks[(i / 4099) % 4];
+    const QByteArray big(8 * (1 << 20) + 5, 'A');
+
+    QTest::newRow("the longest record") << longestLine + "\r\n" << longestLine << longest;
+    QTest::newRow("one block more") << oneBlockMore + "\r\n" << oneBlockMore << QString();
+    QTest::newRow("a record beyond the limit") << beyond + "\n" << beyond << QString();
+    QTest::newRow("3 MiB of junk with CRs") << junk + "\r\n" << junk << QString();
+    QTest::newRow("8 MiB, CR LF") << big + "\r\n" << big << QString();
+    QTest::newRow("8 MiB, bare LF after a CR") << big + "\r\r\n" << big + "\r" << QString();
+    QTest::newRow("8 MiB without a line end") << big << big << QString();
+    QTest::newRow("8 MiB, a CR and no line end") << big + "\r" << big << QString();
+}
+
+// A line longer than any record's is passed over in one pass: the lines around it read as they are, it
+// reads as no record, and a rewrite copies it byte for byte without holding it.
+void tst_Store::longLinesArePassedOver()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, text);
+    const bool last = !stored.endsWith('\n');
+    const QStringList before {"alice~Office~", "bob~Bank~"};
+    const QStringList after {"bob~Bank~", "carol~Mail~"};
+    const QByteArray bytes = lines(before) + (last ? lines(after) + stored : stored + lines(after));
+    writeBytes(m_store->path(DataFile::Categories), bytes);
+    const qint64 offset = last ? bytes.size() - stored.size() : lines(before).size();
+
+    QStringList texts;
+    const StoreResult read = m_store->ReadRecords(DataFile::Categories, [&](const Record& r) {
+        texts << r.text;
+        if (r.offset != offset)
+            return;
+        QVERIFY(line.startsWith(r.line));
+        QVERIFY(r.line == line || r.length == line.size());
+    });
+    QVERIFY(read.ok());
+    QCOMPARE(texts, last ? before + after + QStringList {text} : before + QStringList {text} + after);
+    QString atOffset = QStringLiteral("not visited");
+    QVERIFY(m_store->ReadRecordAt(DataFile::Categories, offset, [&](const Record& r) { atOffset = r.text; })
+                .ok());
+    QCOMPARE(atOffset, text);
+
+    // Every bob line changed, the long line kept as it was.
+    const StoreResult rewritten = m_store->RewriteDataFile(DataFile::Categories, [](const Record& r) {
+        return r.text == u"bob~Bank~" ? RewriteAction::replace("bob~Savings~") : RewriteAction::keep();
+    });
+    QVERIFY2(rewritten.ok(), qPrintable(rewritten.error));
+    QCOMPARE(rewritten.affected, 2);
+    const QStringList changedBefore {"alice~Office~", "bob~Savings~"};
+    const QStringList changedAfter {"bob~Savings~", "carol~Mail~"};
+    const QByteArray kept = line + "\r\n";
+    QVERIFY(readBytes(m_store->path(DataFile::Categories))
+        == (last ? lines(changedBefore) + lines(changedAfter) + kept
+                 : lines(changedBefore) + kept + lines(changedAfter)));
+    QVERIFY(readBytes(m_store->companionPath(DataFile::Categories)) == bytes);
+}
+
+// Passing over a line takes time in proportion to its length: four times the line, not sixteen times
+// the time (loose, for loaded machines and sanitizers).
+void tst_Store::longLineCostIsLinear()
+{
+    const auto fastest = [&](qsizetype mebibytes) {
+        writeBytes(m_store->path(DataFile::Users),
+            lines({"alice~pw~", "bob~pw~"}) + QByteArray(mebibytes << 20, 'A'));
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            int seen = 0;
+            m_store->ReadRecords(DataFile::Users, [&](const Record&) { ++seen; });
+            best = std::min(best, timer.elapsed());
+            if (seen != 3)
+                return qint64(-1);
+        }
+        return best;
+    };
+    const qint64 small = fastest(16);
+    const qint64 large = fastest(64);
+    QVERIFY(small >= 0 && large >= 0);
+    QVERIFY2(large < 8 * small + 50,
+        qPrintable(QStringLiteral("16 MiB: %1 ms, 64 MiB: %2 ms").arg(small).arg(large)));
+    QVERIFY2(large < 5000, qPrintable(QStringLiteral("64 MiB: %1 ms").arg(large)));
 }
 
 void tst_Store::dateText_data()

@@ -7,6 +7,7 @@
 #include "users/UserOperations.h"
 #include "users/VaultOperations.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -496,6 +497,8 @@ private slots:
         QTest::newRow("0 passes") << with(QStringLiteral("tvu1:0:8192:")) << true;
         QTest::newRow("memory 256 MiB + 1") << with(QStringLiteral("tvu1:1:268435457:")) << true;
         QTest::newRow("memory 8191") << with(QStringLiteral("tvu1:1:8191:")) << true;
+        QTest::newRow("64 passes, 256 MiB") << with(QStringLiteral("tvu1:64:268435456:")) << true;
+        QTest::newRow("21 passes, 256 MiB") << with(QStringLiteral("tvu1:21:268435456:")) << true;
         QTest::newRow("memory of 19 digits") << with(QStringLiteral("tvu1:1:9999999999999999999:")) << true;
         QTest::newRow("memory 20 digits") << with(QStringLiteral("tvu1:1:99999999999999999999:")) << false;
         QTest::newRow("leading zero") << with(QStringLiteral("tvu1:01:8192:")) << false;
@@ -546,6 +549,51 @@ private slots:
             // The whole payload typed as a password matches nothing.
             QVERIFY(!SignIn(store, kOwner, line.sliced(kOwner.size() + 1)).succeeded());
         }
+    }
+
+    // Each bound alone, and passes times memory at most four times the default's (20 passes, 64 MiB).
+    void kdfCostBounds_data()
+    {
+        QTest::addColumn<quint64>("passes");
+        QTest::addColumn<quint64>("memory");
+        QTest::addColumn<bool>("allowed");
+        const quint64 mib = quint64(1) << 20;
+        QTest::newRow("the default") << quint64(20) << 64 * mib << true;
+        QTest::newRow("the cheapest") << quint64(1) << quint64(8192) << true;
+        QTest::newRow("4 times by memory") << quint64(20) << 256 * mib << true;
+        QTest::newRow("4 times by passes and memory") << quint64(64) << 80 * mib << true;
+        QTest::newRow("a byte over 4 times") << quint64(64) << 80 * mib + 1 << false;
+        QTest::newRow("a pass over 4 times") << quint64(21) << 256 * mib << false;
+        QTest::newRow("both at their bounds") << quint64(64) << 256 * mib << false;
+        QTest::newRow("most passes, least memory") << quint64(64) << quint64(8192) << true;
+        QTest::newRow("most memory, one pass") << quint64(1) << 256 * mib << true;
+        QTest::newRow("65 passes") << quint64(65) << quint64(8192) << false;
+        QTest::newRow("memory 256 MiB + 1") << quint64(1) << 256 * mib + 1 << false;
+        QTest::newRow("no pass") << quint64(0) << quint64(8192) << false;
+        QTest::newRow("memory 8191") << quint64(1) << quint64(8191) << false;
+        QTest::newRow("a product that wraps to 0") << (quint64(1) << 40) << (quint64(1) << 24) << false;
+    }
+
+    void kdfCostBounds()
+    {
+        QFETCH(quint64, passes);
+        QFETCH(quint64, memory);
+        QFETCH(bool, allowed);
+        const KdfParams params {passes, memory};
+        QCOMPARE(KdfParamsAllowed(params), allowed);
+        if (allowed)
+            return;
+        // Refused at once: a derivation at such a cost would take several seconds.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(DeriveWrappingKey("password", kSalt, params).isNull());
+        ProtectedUserLine line;
+        line.id = kOwner;
+        line.params = params;
+        line.salt = kSalt;
+        line.wrappedKey = QByteArray(qsizetype(kNonceBytes + kVaultKeyBytes + kTagBytes), 'w');
+        QVERIFY(line.unwrap(kPassword).isNull());
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
     // A wrong password gets today's messages, and changes nothing.
