@@ -189,8 +189,10 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
 }
 
 bool RunImport(const Session& session, MessageService& messages, FileDialogService& files,
-    BackupPasswordService& passwords)
+    BackupPasswordService& passwords, const SlowStepRunner& runSlow)
 {
+    // The step reads only copies: the session stays on this thread.
+    const auto slow = [&runSlow](const std::function<void()>& step) { runSlow ? runSlow(step) : step(); };
     const QString title = text(kImportTitle);
     if (auto refused = RefuseOwner(title, session.SignedInUser.id)) {
         messages.inform(refused->message);
@@ -232,7 +234,8 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
             exportKey = vault->key.copy();
             accepted = true;
         } else if (!vault && !session.SignedInUser.password.isEmpty()) {
-            exportKey = credentials.vaultLine->unwrap(session.SignedInUser.password);
+            const QString signedInWith = session.SignedInUser.password;
+            slow([&] { exportKey = credentials.vaultLine->unwrap(signedInWith); });
             accepted = !exportKey.isNull();
         }
     } else if (vault) {
@@ -241,8 +244,10 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
             messages.inform(importFailure(found.error));
             return false;
         }
-        accepted
-            = stored.form == StoredUser::Protected && PasswordOpens(stored, credentials.password, nullptr);
+        slow([&] {
+            accepted = stored.form == StoredUser::Protected
+                && PasswordOpens(stored, credentials.password, nullptr);
+        });
     } else {
         accepted = credentials.password == session.SignedInUser.password;
     }
@@ -253,7 +258,8 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         if (!typed)
             return false;
         if (credentials.isProtected()) {
-            exportKey = typed->isEmpty() ? SecretBytes() : credentials.vaultLine->unwrap(*typed);
+            if (!typed->isEmpty())
+                slow([&] { exportKey = credentials.vaultLine->unwrap(*typed); });
             accepted = !exportKey.isNull();
         } else {
             accepted = *typed == credentials.password;

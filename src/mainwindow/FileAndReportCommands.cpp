@@ -41,7 +41,10 @@ void FileAndReportCommands::exportData()
 void FileAndReportCommands::importData()
 {
     ImportPasswordDialog passwords;
-    if (RunImport(m_session, m_messages, *m_files, passwords))
+    const SlowStepRunner runSlow = [this](const std::function<void()>& step) {
+        WorkerTask::waitFor(m_window, step);
+    };
+    if (RunImport(m_session, m_messages, *m_files, passwords, runSlow))
         emit restored();
 }
 
