@@ -49,8 +49,8 @@ void frmProtectVault::cmdOk_Click()
             change.outcome = ProtectVault(store, request, &change.vault);
             // Stopped half-way: the session is to follow what the user line now holds.
             if (!change.outcome.succeeded() && change.outcome.filesChanged)
-                change.followsFile = StoredVault(
-                    store, request.userId, {request.newPassword, request.password}, &change.vault, &change.password);
+                change.followsFile = StoredVault(store, request.userId,
+                    {request.newPassword, request.password}, &change.vault, &change.password);
             return change;
         },
         [this](VaultChange& change) {
