@@ -11,6 +11,7 @@
 #include "store/DataStore.h"
 #include "store/ProtectedRecords.h"
 #include "store/Records.h"
+#include "users/VaultOperations.h"
 #include "users/frmLogin1.h"
 
 #include <QAbstractItemView>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -174,6 +176,7 @@ private slots:
     void removePutsBackTheStandardForm();
     void newUserCheckBox_data();
     void newUserCheckBox();
+    void signInKeepsTheWindowPainting();
     void secondPressStartsNothing_data();
     void secondPressStartsNothing();
     void lockOrEndWaitsForTheDerivation_data();
@@ -546,6 +549,40 @@ void tst_VaultScreens::newUserCheckBox()
     const QAbstractItemModel* tree = child<QAbstractItemView>(main, "tvTreeView")->model();
     QCOMPARE(tree->rowCount(tree->index(0, 0)), 7);
     QCOMPARE(vaultItemShown(main), check ? QStringLiteral("remove") : QStringLiteral("protect"));
+}
+
+// A frozen window would let the timer fire once at most, after the derivation.
+void tst_VaultScreens::signInKeepsTheWindowPainting()
+{
+    Fixture f;
+    f.session.store().setKdfParams({8, quint64(32) << 20});
+    std::shared_ptr<OpenVault> vault;
+    QVERIFY(
+        ProtectVault(f.session.store(), {QStringLiteral("alice"), QStringLiteral("secret"), {}, {}}, &vault)
+            .succeeded());
+    AppController app(f.session, f.messages);
+    app.start();
+    frmLogin1* login = app.signInScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    typeInto(login, "UserIdText", QStringLiteral("alice"));
+    typeInto(login, "PasswordText", QStringLiteral("secret"));
+    const QPointer<WorkerTask> task = login->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly);
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (task && task->isRunning()) {
+            ++ticks;
+            login->update();
+        }
+    });
+    timer.start(2);
+
+    QTest::mouseClick(child(login, "cmdSignIn"), Qt::LeftButton);
+    QVERIFY(waitForWork(login));
+    timer.stop();
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QVERIFY(app.mainWindow());
+    QVERIFY(f.session.vaultProtected());
 }
 
 void tst_VaultScreens::secondPressStartsNothing_data()

@@ -84,7 +84,7 @@ void tst_WorkerTask::formTakesNoInputWhileTheWorkRuns()
     QVERIFY(task->start<int>(
         [&] {
             offGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
-            go.acquire();
+            go.tryAcquire(1, 20000); // a form that froze would never let it go
             return 42;
         },
         [&](int& result) {
