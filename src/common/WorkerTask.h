@@ -17,9 +17,9 @@ class QWidget;
 using SlowStepRunner = std::function<void(const std::function<void()>& step)>;
 
 // Runs a form's slow step (a protected vault's key derivation: half a second, up to a few seconds) on a
-// worker thread, so that the windows keep painting. Meanwhile the form is disabled, the busy cursor
-// shows, and the program takes no keyboard or mouse input and no close from the window system: a second
-// click starts nothing. The result comes back on the GUI thread.
+// worker thread, so that the windows keep painting. Meanwhile the form is disabled and does not close,
+// the busy cursor shows, and no window of the program takes keyboard or mouse input, as under a modal
+// dialog: a second click starts nothing. The result comes back on the GUI thread.
 //
 // The work must not touch widgets, the Session or the message service: it gets copies of what it needs
 // (the texts, a DataStore), and the form applies the result. The form does not close while the work
