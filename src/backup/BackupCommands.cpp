@@ -190,8 +190,10 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
 }
 
 bool RunImport(const Session& session, MessageService& messages, FileDialogService& files,
-    BackupPasswordService& passwords)
+    BackupPasswordService& passwords, const SlowStepRunner& runSlow)
 {
+    // The step reads only copies: the session stays on this thread.
+    const auto slow = [&runSlow](const std::function<void()>& step) { runSlow ? runSlow(step) : step(); };
     const QString title = text(kImportTitle);
     if (auto refused = RefuseOwner(title, session.SignedInUser.id)) {
         messages.inform(refused->message);
@@ -243,12 +245,14 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
             exportKey = vault->key.copy();
             accepted = true;
         } else if (!vault && !storedPassword.isEmpty()) {
-            exportKey = credentials.vaultLine->unwrap(storedPassword);
+            slow([&] { exportKey = credentials.vaultLine->unwrap(storedPassword); });
             accepted = !exportKey.isNull();
         }
     } else if (vault) {
-        accepted
-            = stored.form == StoredUser::Protected && PasswordOpens(stored, credentials.password, nullptr);
+        slow([&] {
+            accepted = stored.form == StoredUser::Protected
+                && PasswordOpens(stored, credentials.password, nullptr);
+        });
     } else {
         accepted = !storedPassword.isEmpty() && credentials.password == storedPassword;
     }
@@ -259,7 +263,8 @@ bool RunImport(const Session& session, MessageService& messages, FileDialogServi
         if (!typed)
             return false;
         if (credentials.isProtected()) {
-            exportKey = typed->isEmpty() ? SecretBytes() : credentials.vaultLine->unwrap(*typed);
+            if (!typed->isEmpty())
+                slow([&] { exportKey = credentials.vaultLine->unwrap(*typed); });
             accepted = !exportKey.isNull();
         } else {
             accepted = *typed == credentials.password;

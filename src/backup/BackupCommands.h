@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WorkerTask.h"
+
 class BackupPasswordService;
 class FileDialogService;
 class MessageService;
@@ -39,6 +41,7 @@ void RunExport(const Session& session, MessageService& messages, FileDialogServi
 // against the signed-in user, asks, then replaces the user's categories and accounts by the file's.
 // A backup of the same user made under an earlier master password is restored once the user types
 // that password (asked through passwords); the user file, and so the current password, stays as it is.
-// Returns true when the data files were changed, so that the caller rebuilds its tree and list.
+// Returns true when the data files were changed, so that the caller rebuilds its tree and list. The key
+// derivations of a protected vault or export run through runSlow.
 bool RunImport(const Session& session, MessageService& messages, FileDialogService& files,
-    BackupPasswordService& passwords);
+    BackupPasswordService& passwords, const SlowStepRunner& runSlow = {});

@@ -1,5 +1,7 @@
 #include "common/SecondaryForms.h"
 
+#include "common/WorkerTask.h"
+
 #include <QAction>
 #include <QScreen>
 #include <QWidget>
@@ -66,6 +68,9 @@ bool SecondaryForms::closeAll()
     // A form may open or close others as it closes (a report result closes its parameter form).
     while (!m_forms.isEmpty()) {
         QPointer<QWidget> form = m_forms.takeLast();
+        // A key derivation still running ends first: the form closes on what the files hold then.
+        if (form)
+            WorkerTask::finishWorkIn(form);
         if (form && form->isVisible() && !form->close()) {
             if (form)
                 m_forms.append(form);

@@ -7,6 +7,7 @@
 #include "common/FileDialogService.h"
 #include "common/Message.h"
 #include "common/PrintWindowImage.h"
+#include "common/WorkerTask.h"
 #include "reports/Reports.h"
 #include "reports/frmPasswordHealth.h"
 
@@ -41,7 +42,9 @@ void FileAndReportCommands::exportData()
 void FileAndReportCommands::importData()
 {
     ImportPasswordDialog passwords;
-    if (RunImport(m_session, m_messages, *m_files, passwords))
+    const SlowStepRunner runSlow
+        = [this](const std::function<void()>& step) { WorkerTask::waitFor(m_window, step); };
+    if (RunImport(m_session, m_messages, *m_files, passwords, runSlow))
         emit restored();
 }
 

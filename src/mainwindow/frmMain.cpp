@@ -2,6 +2,7 @@
 
 #include "common/FormSupport.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "editing/DeleteOperations.h"
 #include "editing/frmAddCategory.h"
 #include "editing/frmPasswordDataEntry.h"
@@ -406,8 +407,10 @@ bool frmMain::closeOtherForms()
     // Forms opened beside the sign-in screen (new user, delete user) end with the program too.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = window->windowType();
-        if (window != this && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip)
+        if (window != this && window->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
+            WorkerTask::finishWorkIn(window);
             window->close();
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "users/UserFormSupport.h"
 
 #include "common/FormSupport.h"
+#include "common/WorkerTask.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,6 +134,7 @@ QHBoxLayout* okCancelButtons(QWidget* form, QPushButton** ok, QPushButton** canc
 
 UserForm::UserForm(const UserFormLayout& layout, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_work(new WorkerTask(this))
 {
     setObjectName(layout.objectName);
     setAttribute(Qt::WA_DeleteOnClose);

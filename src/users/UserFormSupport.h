@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/Outcome.h"
+
 #include <QLabel>
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <utility>
 
 class QCheckBox;
@@ -13,6 +16,8 @@ class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
+class WorkerTask;
+struct OpenVault;
 
 // A label that acts as a link: a mouse click, or Space or Enter while it has the focus, emits clicked().
 class ClickableLabel : public QLabel
@@ -28,6 +33,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+};
+
+// What a change of the vault's form, run off the GUI thread, gives the session: on success the vault
+// (null: standard); after a failure half-way (filesChanged), followsFile when the user line's vault
+// opened again with a typed password, which comes with it.
+struct VaultChange
+{
+    Outcome outcome;
+    std::shared_ptr<OpenVault> vault;
+    bool followsFile = false;
+    QString password;
 };
 
 // What the vault forms say about a forgotten master password.
@@ -89,6 +105,8 @@ protected:
     void clearPasswords();
     // A click on cmdOk (or Enter).
     virtual void cmdOk_Click() = 0;
+    // Runs the form's key derivation off the GUI thread; cmdOk_Click starts it and applies its result.
+    WorkerTask& work() const { return *m_work; }
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,4 +116,5 @@ private:
     QList<QCheckBox*> m_checkBoxes;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    WorkerTask* m_work = nullptr;
 };

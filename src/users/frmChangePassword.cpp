@@ -4,6 +4,7 @@
 #include "common/Message.h"
 #include "common/Session.h"
 #include "common/StrengthMeter.h"
+#include "common/WorkerTask.h"
 #include "users/UserOperations.h"
 
 #include <QLineEdit>
@@ -39,14 +40,16 @@ frmChangePassword::frmChangePassword(Session& session, MessageService& messages,
 // SignedInUser keeps the password typed at sign-in; only the stored record changes.
 void frmChangePassword::cmdOk_Click()
 {
-    const Outcome outcome = [&] {
-        const BusyCursor busy;
-        return ChangePassword(m_session.store(), m_session.SignedInUser.id, box(OldPasswordText)->text(),
-            box(NewPasswordText)->text(), box(ReenterNewPasswordText)->text());
-    }();
-    m_messages.show(outcome.message);
-    if (outcome.succeeded())
-        close();
-    else
-        focusControl(this, outcome.focus);
+    work().start<Outcome>(
+        [store = m_session.store(), userId = m_session.SignedInUser.id, old = box(OldPasswordText)->text(),
+            fresh = box(NewPasswordText)->text(), reentered = box(ReenterNewPasswordText)->text()] {
+            return ChangePassword(store, userId, old, fresh, reentered);
+        },
+        [this](const Outcome& outcome) {
+            m_messages.show(outcome.message);
+            if (outcome.succeeded())
+                close();
+            else
+                focusControl(this, outcome.focus);
+        });
 }

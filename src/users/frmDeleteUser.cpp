@@ -3,6 +3,7 @@
 #include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "users/UserOperations.h"
 
 #include <QLineEdit>
@@ -32,11 +33,16 @@ frmDeleteUser::frmDeleteUser(Session& session, MessageService& messages, QWidget
 void frmDeleteUser::cmdOk_Click()
 {
     const QString userId = box(UserIdText)->text();
-    const Outcome checked = [&] {
-        const BusyCursor busy;
-        return CheckDeleteUser(
-            m_session.store(), userId, box(PasswordText)->text(), box(ReenterPasswordText)->text());
-    }();
+    work().start<Outcome>(
+        [store = m_session.store(), userId, password = box(PasswordText)->text(),
+            reentered = box(ReenterPasswordText)->text()] {
+            return CheckDeleteUser(store, userId, password, reentered);
+        },
+        [this, userId](const Outcome& checked) { deleteChecked(userId, checked); });
+}
+
+void frmDeleteUser::deleteChecked(const QString& userId, const Outcome& checked)
+{
     if (!checked.succeeded()) {
         m_messages.show(checked.message);
         focusControl(this, checked.focus);

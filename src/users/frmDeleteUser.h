@@ -3,6 +3,7 @@
 #include "users/UserFormSupport.h"
 
 class MessageService;
+struct Outcome;
 class Session;
 
 // Removes a user with all the user's categories and accounts, on the user's own credentials.
@@ -15,6 +16,8 @@ public:
 
 private:
     void cmdOk_Click() override;
+    // Asks, then deletes, once the password was checked.
+    void deleteChecked(const QString& userId, const Outcome& checked);
 
     Session& m_session;
     MessageService& m_messages;

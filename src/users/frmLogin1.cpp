@@ -4,6 +4,7 @@
 #include "common/Message.h"
 #include "common/SecondaryForms.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "store/ProtectedRecords.h"
 #include "users/UserFormSupport.h"
 #include "users/UserOperations.h"
@@ -49,6 +50,7 @@ frmLogin1::frmLogin1(Session& session, MessageService& messages, QWidget* parent
     , ui(std::make_unique<Ui>())
     , m_session(session)
     , m_messages(messages)
+    , m_work(new WorkerTask(this))
 {
     setObjectName(QStringLiteral("frmLogin1"));
     setWindowTitle(QStringLiteral("Login"));
@@ -166,20 +168,29 @@ void frmLogin1::cmdSignIn_Click()
 {
     const QString userId = ui->UserIdText->text();
     const QString password = ui->PasswordText->text();
-    std::shared_ptr<OpenVault> vault;
-    const Outcome outcome = [&] {
-        const BusyCursor busy;
-        return SignIn(m_session.store(), userId, password, &vault);
-    }();
-    m_messages.show(outcome.message);
-    if (!outcome.succeeded()) {
-        focusControl(this, outcome.focus);
-        return;
-    }
-    m_session.signIn(userId, password, std::move(vault));
-    // Gone from the screen before the main window loads, so nothing that the load shows stands over it.
-    close();
-    emit signedIn();
+    struct Result
+    {
+        Outcome outcome;
+        std::shared_ptr<OpenVault> vault;
+    };
+    m_work->start<Result>(
+        [store = m_session.store(), userId, password] {
+            Result result;
+            result.outcome = SignIn(store, userId, password, &result.vault);
+            return result;
+        },
+        [this, userId, password](Result& result) {
+            m_messages.show(result.outcome.message);
+            if (!result.outcome.succeeded()) {
+                focusControl(this, result.outcome.focus);
+                return;
+            }
+            m_session.signIn(userId, password, std::move(result.vault));
+            // Gone from the screen before the main window loads, so nothing that the load shows stands
+            // over it.
+            close();
+            emit signedIn();
+        });
 }
 
 void frmLogin1::lblRegUser_Click()

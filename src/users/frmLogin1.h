@@ -7,6 +7,7 @@
 
 class MessageService;
 class Session;
+class WorkerTask;
 class frmDeleteUser;
 class frmNewUser;
 
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Ui> ui;
     Session& m_session;
     MessageService& m_messages;
+    WorkerTask* m_work; // the key derivation of a sign-in
     QPointer<frmNewUser> m_newUser;
     QPointer<frmDeleteUser> m_deleteUser;
 };

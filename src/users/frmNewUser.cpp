@@ -4,6 +4,7 @@
 #include "common/Message.h"
 #include "common/Session.h"
 #include "common/StrengthMeter.h"
+#include "common/WorkerTask.h"
 #include "users/UserOperations.h"
 
 #include <QCheckBox>
@@ -31,14 +32,16 @@ frmNewUser::frmNewUser(Session& session, MessageService& messages, QWidget* pare
 
 void frmNewUser::cmdOk_Click()
 {
-    const Outcome outcome = [&] {
-        const BusyCursor busy;
-        return RegisterUser(m_session.store(), box(UserIdText)->text(), box(PasswordText)->text(),
-            box(ReenterPasswordText)->text(), checkBox(0)->isChecked());
-    }();
-    m_messages.show(outcome.message);
-    if (outcome.succeeded())
-        close();
-    else
-        focusControl(this, outcome.focus);
+    work().start<Outcome>(
+        [store = m_session.store(), userId = box(UserIdText)->text(), password = box(PasswordText)->text(),
+            reentered = box(ReenterPasswordText)->text(), protect = checkBox(0)->isChecked()] {
+            return RegisterUser(store, userId, password, reentered, protect);
+        },
+        [this](const Outcome& outcome) {
+            m_messages.show(outcome.message);
+            if (outcome.succeeded())
+                close();
+            else
+                focusControl(this, outcome.focus);
+        });
 }

@@ -3,6 +3,7 @@
 #include "common/FormSupport.h"
 #include "common/Session.h"
 #include "common/StrengthMeter.h"
+#include "common/WorkerTask.h"
 #include "users/VaultOperations.h"
 
 #include <QCloseEvent>
@@ -42,23 +43,27 @@ void frmProtectVault::cmdOk_Click()
 {
     const ProtectRequest request {m_session.SignedInUser.id, box(ProtectPassword)->text(),
         box(NewPassword)->text(), box(ReenterPassword)->text()};
-    std::shared_ptr<OpenVault> vault;
-    const Outcome outcome = [&] {
-        const BusyCursor busy;
-        return ProtectVault(m_session.store(), request, &vault);
-    }();
-    if (outcome.succeeded()) {
-        close();
-        emit vaultChanged(std::move(vault), QString(), outcome.message);
-        return;
-    }
-    m_messages.show(outcome.message);
-    QString password;
-    if (outcome.filesChanged
-        && StoredVault(
-            m_session.store(), request.userId, {request.newPassword, request.password}, &vault, &password))
-        emit vaultChanged(std::move(vault), password, Message());
-    focusControl(this, outcome.focus);
+    work().start<VaultChange>(
+        [store = m_session.store(), request] {
+            VaultChange change;
+            change.outcome = ProtectVault(store, request, &change.vault);
+            // Stopped half-way: the session is to follow what the user line now holds.
+            if (!change.outcome.succeeded() && change.outcome.filesChanged)
+                change.followsFile = StoredVault(store, request.userId,
+                    {request.newPassword, request.password}, &change.vault, &change.password);
+            return change;
+        },
+        [this](VaultChange& change) {
+            if (change.outcome.succeeded()) {
+                close();
+                emit vaultChanged(std::move(change.vault), QString(), change.outcome.message);
+                return;
+            }
+            m_messages.show(change.outcome.message);
+            if (change.followsFile)
+                emit vaultChanged(std::move(change.vault), change.password, Message());
+            focusControl(this, change.outcome.focus);
+        });
 }
 
 void frmProtectVault::closeEvent(QCloseEvent* event)

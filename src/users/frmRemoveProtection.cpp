@@ -2,6 +2,7 @@
 
 #include "common/FormSupport.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "users/VaultOperations.h"
 
 #include <QCloseEvent>
@@ -30,23 +31,26 @@ frmRemoveProtection::frmRemoveProtection(Session& session, MessageService& messa
 
 void frmRemoveProtection::cmdOk_Click()
 {
-    const QString userId = m_session.SignedInUser.id;
     const QString password = box(RemovePassword)->text();
-    const Outcome outcome = [&] {
-        const BusyCursor busy;
-        return RemoveProtection(m_session.store(), userId, password);
-    }();
-    if (outcome.succeeded()) {
-        close();
-        emit vaultChanged(nullptr, password, outcome.message);
-        return;
-    }
-    m_messages.show(outcome.message);
-    std::shared_ptr<OpenVault> vault;
-    QString stored;
-    if (outcome.filesChanged && StoredVault(m_session.store(), userId, {password}, &vault, &stored))
-        emit vaultChanged(std::move(vault), stored, Message());
-    focusControl(this, outcome.focus);
+    work().start<VaultChange>(
+        [store = m_session.store(), userId = m_session.SignedInUser.id, password] {
+            VaultChange change;
+            change.outcome = RemoveProtection(store, userId, password);
+            if (!change.outcome.succeeded() && change.outcome.filesChanged)
+                change.followsFile = StoredVault(store, userId, {password}, &change.vault, &change.password);
+            return change;
+        },
+        [this, password](VaultChange& change) {
+            if (change.outcome.succeeded()) {
+                close();
+                emit vaultChanged(nullptr, password, change.outcome.message);
+                return;
+            }
+            m_messages.show(change.outcome.message);
+            if (change.followsFile)
+                emit vaultChanged(std::move(change.vault), change.password, Message());
+            focusControl(this, change.outcome.focus);
+        });
 }
 
 void frmRemoveProtection::closeEvent(QCloseEvent* event)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/WorkerTask.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 // Finders the program-round tests share.
@@ -19,6 +23,15 @@ inline QWidget* openWindow(const QString& name)
             return w;
     }
     return nullptr;
+}
+
+// Waits until the key derivation that the form started, if any, has ended and the form has applied what
+// it gave. True unless it is still running after a long while.
+inline bool waitForWork(QWidget* form)
+{
+    const QPointer<WorkerTask> task
+        = form ? form->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return QTest::qWaitFor([&] { return !task || !task->isRunning(); }, 20000);
 }
 
 inline void deleteClosedWindows()

@@ -119,6 +119,7 @@ void signIn(AppController& app, const QString& id, const QString& password)
     passwordBox->clear();
     QTest::keyClicks(passwordBox, password);
     QTest::mouseClick(child(login, "cmdSignIn"), Qt::LeftButton);
+    QVERIFY(waitForWork(login));
     QVERIFY(app.mainWindow());
     QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
 }
@@ -429,6 +430,7 @@ void tst_AppController::anotherUserMaySignInAfterALock()
     frmLogin1* login = app.signInScreen();
     QTest::keyClicks(child(login, "PasswordText"), QStringLiteral("wrong"));
     QTest::mouseClick(child(login, "cmdSignIn"), Qt::LeftButton);
+    QVERIFY(waitForWork(login));
     QVERIFY(!app.mainWindow());
     QCOMPARE(f.messages.shown.size(), 1);
     QCOMPARE(f.messages.shown[0].title, QStringLiteral("Login"));

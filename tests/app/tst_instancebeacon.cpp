@@ -232,7 +232,7 @@ void tst_InstanceBeacon::secondCopyBringsTheWindowInUseToTheFront()
         login->findChild<QLineEdit*>("UserIdText")->setText("alice");
         login->findChild<QLineEdit*>("PasswordText")->setText("secret");
         QTest::mouseClick(login->findChild<QPushButton*>("cmdSignIn"), Qt::LeftButton);
-        QVERIFY(controller.mainWindow());
+        QTRY_VERIFY(controller.mainWindow());
         QVERIFY(QTest::qWaitForWindowExposed(controller.mainWindow()));
         base = controller.mainWindow();
     }

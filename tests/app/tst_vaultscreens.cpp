@@ -11,12 +11,14 @@
 #include "store/DataStore.h"
 #include "store/ProtectedRecords.h"
 #include "store/Records.h"
+#include "users/VaultOperations.h"
 #include "users/frmLogin1.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -24,8 +26,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -112,6 +116,7 @@ void signIn(AppController& app, const QString& id, const QString& password)
     child<QLineEdit>(login, "UserIdText")->setText(id);
     child<QLineEdit>(login, "PasswordText")->setText(password);
     QTest::mouseClick(child(login, "cmdSignIn"), Qt::LeftButton);
+    QVERIFY(waitForWork(login));
 }
 
 QAction* item(QWidget* main, const char* name)
@@ -147,7 +152,7 @@ QWidget* submitVaultForm(QWidget* main, const char* menuItem, const char* formNa
     if (!reentered.isEmpty())
         typeInto(form, "ReenterPasswordText", reentered);
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
-    return form;
+    return waitForWork(form) ? form : nullptr;
 }
 
 } // namespace
@@ -171,6 +176,11 @@ private slots:
     void removePutsBackTheStandardForm();
     void newUserCheckBox_data();
     void newUserCheckBox();
+    void signInKeepsTheWindowPainting();
+    void secondPressStartsNothing_data();
+    void secondPressStartsNothing();
+    void lockOrEndWaitsForTheDerivation_data();
+    void lockOrEndWaitsForTheDerivation();
 };
 
 void tst_VaultScreens::formsCarryNamesAndButtons_data()
@@ -450,6 +460,7 @@ void tst_VaultScreens::removePutsBackTheStandardForm()
     QCOMPARE(f.files(), protectedFiles);
     child<QLineEdit>(form, "PasswordText")->setText(QStringLiteral("secret"));
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    QVERIFY(waitForWork(form));
     deleteClosedWindows();
     QVERIFY(!openWindow(QStringLiteral("frmRemoveProtection")));
     QCOMPARE(f.messages.shown.size(), 2);
@@ -505,6 +516,7 @@ void tst_VaultScreens::newUserCheckBox()
         QVERIFY(box->isChecked());
     }
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    QVERIFY(waitForWork(form));
     deleteClosedWindows();
     QVERIFY(!openWindow(QStringLiteral("frmNewUser")));
     QCOMPARE(f.messages.shown.size(), 1);
@@ -537,6 +549,160 @@ void tst_VaultScreens::newUserCheckBox()
     const QAbstractItemModel* tree = child<QAbstractItemView>(main, "tvTreeView")->model();
     QCOMPARE(tree->rowCount(tree->index(0, 0)), 7);
     QCOMPARE(vaultItemShown(main), check ? QStringLiteral("remove") : QStringLiteral("protect"));
+}
+
+// A frozen window would let the timer fire once at most, after the derivation.
+void tst_VaultScreens::signInKeepsTheWindowPainting()
+{
+    Fixture f;
+    f.session.store().setKdfParams({8, quint64(32) << 20});
+    std::shared_ptr<OpenVault> vault;
+    QVERIFY(
+        ProtectVault(f.session.store(), {QStringLiteral("alice"), QStringLiteral("secret"), {}, {}}, &vault)
+            .succeeded());
+    AppController app(f.session, f.messages);
+    app.start();
+    frmLogin1* login = app.signInScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(login));
+    typeInto(login, "UserIdText", QStringLiteral("alice"));
+    typeInto(login, "PasswordText", QStringLiteral("secret"));
+    const QPointer<WorkerTask> task = login->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly);
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (task && task->isRunning()) {
+            ++ticks;
+            login->update();
+        }
+    });
+    timer.start(2);
+
+    QTest::mouseClick(child(login, "cmdSignIn"), Qt::LeftButton);
+    QVERIFY(waitForWork(login));
+    timer.stop();
+    QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    QVERIFY(app.mainWindow());
+    QVERIFY(f.session.vaultProtected());
+}
+
+void tst_VaultScreens::secondPressStartsNothing_data()
+{
+    QTest::addColumn<bool>("protectForm");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pressEnter"); // the second time; else a second click
+    QTest::newRow("Sign In clicked twice") << false << "secret" << false;
+    QTest::newRow("Sign In refused, Enter pressed again") << false << "wrong" << true;
+    QTest::newRow("Protect Vault Ok, Enter pressed again") << true << "secret" << true;
+}
+
+// While the key derivation runs the form's controls are disabled under the busy cursor, and a second
+// press starts no second run; afterwards the form takes input again.
+void tst_VaultScreens::secondPressStartsNothing()
+{
+    QFETCH(bool, protectForm);
+    QFETCH(QString, password);
+    QFETCH(bool, pressEnter);
+    Fixture f;
+    AppController app(f.session, f.messages);
+    app.start();
+    QWidget* form = app.signInScreen();
+    const char* okName = "cmdSignIn";
+    if (protectForm) {
+        signIn(app, QStringLiteral("alice"), QStringLiteral("secret"));
+        item(app.mainWindow(), "mnuSystemProtectVault")->trigger();
+        form = openWindow(QStringLiteral("frmProtectVault"));
+        okName = "cmdOk";
+    } else {
+        typeInto(form, "UserIdText", QStringLiteral("alice"));
+    }
+    QVERIFY(form);
+    typeInto(form, "PasswordText", password);
+    auto* task = form->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(task);
+    QSignalSpy started(task, &WorkerTask::started);
+    auto* ok = child<QPushButton>(form, okName);
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(!child(form, "PasswordText")->isEnabled());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    if (pressEnter)
+        QTest::keyClick(form, Qt::Key_Return);
+    else
+        QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(waitForWork(form));
+
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    if (protectForm) {
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown[0].title, QStringLiteral("Protect Vault"));
+        QVERIFY(f.session.vaultProtected());
+    } else if (password == QLatin1String("secret")) {
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(app.mainWindow());
+    } else {
+        QCOMPARE(f.messages.shown.size(), 1);
+        QVERIFY(!app.mainWindow());
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(form->focusWidget(), child(form, "UserIdText"));
+    }
+}
+
+void tst_VaultScreens::lockOrEndWaitsForTheDerivation_data()
+{
+    QTest::addColumn<bool>("lock"); // else the program ends
+    QTest::newRow("lock") << true;
+    QTest::newRow("end of the program") << false;
+}
+
+// A lock, or the end of the program, while Protect Vault derives its key: the change runs to its end
+// before the form goes, shows nothing over the lock, and leaves a vault that opens.
+void tst_VaultScreens::lockOrEndWaitsForTheDerivation()
+{
+    QFETCH(bool, lock);
+    Fixture f;
+    // Costly enough that the derivation is still running when the lock comes.
+    f.session.store().setKdfParams({4, quint64(32) << 20});
+    auto app = std::make_unique<AppController>(f.session, f.messages);
+    app->start();
+    signIn(*app, QStringLiteral("alice"), QStringLiteral("secret"));
+    frmMain* main = app->mainWindow();
+    QVERIFY(main);
+    item(main, "mnuSystemProtectVault")->trigger();
+    QWidget* form = openWindow(QStringLiteral("frmProtectVault"));
+    QVERIFY(form);
+    typeInto(form, "PasswordText", QStringLiteral("secret"));
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    const QPointer<WorkerTask> task = form->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(task && task->isRunning());
+
+    if (lock)
+        item(main, "mnuSystemLock")->trigger();
+    else
+        app.reset();
+    QVERIFY(!task || !task->isRunning());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    deleteClosedWindows();
+    QVERIFY(!openWindow(QStringLiteral("frmProtectVault")));
+    QVERIFY(f.messages.shown.isEmpty());
+
+    for (DataFile file : {DataFile::Users, DataFile::Categories, DataFile::Accounts}) {
+        for (const QString& text : f.records(file)) {
+            if (text.startsWith(QLatin1String("alice~")))
+                QVERIFY2(IsProtectedText(text), qPrintable(text));
+        }
+    }
+    if (!app) {
+        app = std::make_unique<AppController>(f.session, f.messages);
+        app->start();
+    }
+    signIn(*app, QStringLiteral("alice"), QStringLiteral("secret"));
+    QVERIFY(app->mainWindow());
+    QVERIFY(f.session.vaultProtected());
+    QCOMPARE(accountRows(app->mainWindow()), 1);
+    QCOMPARE(vaultItemShown(app->mainWindow()), QStringLiteral("remove"));
 }
 
 QTEST_MAIN(tst_VaultScreens)

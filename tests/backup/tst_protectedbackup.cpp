@@ -9,6 +9,7 @@
 #include "common/FileDialogService.h"
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "store/ProtectedRecords.h"
 #include "store/Records.h"
 #include "users/UserOperations.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QWidget>
 
 namespace {
 
@@ -92,6 +95,8 @@ private slots:
 
     void restoreInEveryCombination_data();
     void restoreInEveryCombination();
+    void restoreDerivesThroughTheRunner_data();
+    void restoreDerivesThroughTheRunner();
     void protectedExportHoldsNoField();
     void standardExportIsAsBefore();
     void exportWhileProtectionIsUnfinished();
@@ -313,6 +318,51 @@ void tst_ProtectedBackup::restoreInEveryCombination()
                 QVERIFY2(!text.contains(secret), qPrintable(text));
         }
     }
+}
+
+void tst_ProtectedBackup::restoreDerivesThroughTheRunner_data()
+{
+    QTest::addColumn<bool>("exportProtected");
+    QTest::newRow("protected export into a standard vault") << true;
+    QTest::newRow("standard export into a protected vault") << false;
+}
+
+// The window's restore hands its key derivation to a worker thread and goes on with what it found.
+void tst_ProtectedBackup::restoreDerivesThroughTheRunner()
+{
+    QFETCH(bool, exportProtected);
+    if (exportProtected)
+        protect(kPassword);
+    const QStringList accounts = records(DataFile::Accounts);
+    exportTo("backup.exp");
+    if (exportProtected)
+        removeProtection(kPassword);
+    else
+        protect(kPassword);
+    QVERIFY(store()
+                .RewriteDataFile(DataFile::Accounts, [](const Record&) { return RewriteAction::drop(); })
+                .ok());
+
+    QWidget window;
+    window.show();
+    int steps = 0;
+    int offGuiThread = 0;
+    const SlowStepRunner runSlow = [&](const std::function<void()>& step) {
+        ++steps;
+        WorkerTask::waitFor(&window, [&] {
+            offGuiThread += QThread::currentThread() != window.thread();
+            step();
+        });
+    };
+    m_files.answer = path("backup.exp");
+    m_messages = {};
+    m_messages.answers = {Answer::Yes};
+    QVERIFY(RunImport(*m_session, m_messages, m_files, m_passwords, runSlow));
+    QCOMPARE(m_passwords.asked, 0);
+    QCOMPARE(steps, 1);
+    QCOMPARE(offGuiThread, 1);
+    QCOMPARE(m_messages.shown, (QList<Message> {{"Import", kImportDone, MessageIcon::Information}}));
+    QCOMPARE(records(DataFile::Accounts), accounts);
 }
 
 void tst_ProtectedBackup::protectedExportHoldsNoField()
@@ -662,5 +712,5 @@ void tst_ProtectedBackup::csvOfAProtectedVault()
         QVERIFY2(exported.bytes.contains(field), field);
 }
 
-QTEST_GUILESS_MAIN(tst_ProtectedBackup)
+QTEST_MAIN(tst_ProtectedBackup)
 #include "tst_protectedbackup.moc"

@@ -2,6 +2,7 @@
 
 #include "common/ScriptedMessages.h"
 #include "common/Session.h"
+#include "common/WorkerTask.h"
 #include "users/frmChangePassword.h"
 #include "users/frmLogin1.h"
 
@@ -38,6 +39,13 @@ void type(QWidget* form, const QString& box, const QString& text)
 void click(QWidget* form, const QString& control)
 {
     QTest::mouseClick(child(form, control), Qt::LeftButton);
+}
+
+// Waits until the key derivation that the form started, if any, has ended and its result is applied.
+bool waitForWork(QWidget* form)
+{
+    const QPointer<WorkerTask> task = form->findChild<WorkerTask*>(QString(), Qt::FindDirectChildrenOnly);
+    return QTest::qWaitFor([&] { return !task || !task->isRunning(); }, 20000);
 }
 
 // Lets a form that closed itself with WA_DeleteOnClose go.
@@ -121,6 +129,7 @@ void tst_UserForms::refusedSignInKeepsTextsAndFocusesUserId()
     type(m_login, "PasswordText", "PW1");
     QCOMPARE(child<QLineEdit>(m_login, "PasswordText")->displayText(), "***");
     QTest::keyClick(child(m_login, "PasswordText"), Qt::Key_Return);
+    QVERIFY(waitForWork(m_login));
 
     QCOMPARE(m_messages.shown.size(), 1);
     QCOMPARE(m_messages.shown[0].title, "Login");
@@ -145,6 +154,7 @@ void tst_UserForms::signInSetsSignedInUserAndCloses()
     type(m_login, "UserIdText", "bob");
     type(m_login, "PasswordText", "Secret");
     click(m_login, "cmdSignIn");
+    QVERIFY(waitForWork(m_login));
 
     QVERIFY(m_messages.shown.isEmpty());
     QCOMPARE(signedIn.size(), 1);
@@ -215,12 +225,14 @@ void tst_UserForms::newUserFormOpensBesideAndRegisters()
     type(form, "UserIdText", "dave");
     type(form, "PasswordText", "pw");
     QTest::keyClick(child(form, "PasswordText"), Qt::Key_Return);
+    QVERIFY(waitForWork(form));
     QCOMPARE(m_messages.shown.size(), 1);
     QCOMPARE(m_messages.shown[0].text, "Reentered Password cannot be blank, please enter valid password    ");
     QCOMPARE(form->focusWidget(), child(form, "ReenterPasswordText"));
 
     type(form, "ReenterPasswordText", "pw");
     QTest::keyClick(child(form, "ReenterPasswordText"), Qt::Key_Return);
+    QVERIFY(waitForWork(form));
     QCOMPARE(m_messages.shown.size(), 2);
     QCOMPARE(m_messages.shown[1], (Message {"New User", kAdded}));
     flushDeletes();
@@ -230,6 +242,7 @@ void tst_UserForms::newUserFormOpensBesideAndRegisters()
     type(m_login, "UserIdText", "dave");
     type(m_login, "PasswordText", "pw");
     click(m_login, "cmdSignIn");
+    QVERIFY(waitForWork(m_login));
     QCOMPARE(m_session->SignedInUser.id, "dave");
 }
 
@@ -325,6 +338,7 @@ void tst_UserForms::deleteUserNoClosesAndChangesNothing()
     type(form, "ReenterPasswordText", "Secret");
     m_messages.answers = {Answer::No};
     click(form, "cmdOk");
+    QVERIFY(waitForWork(form));
 
     QCOMPARE(m_messages.asked.size(), 1);
     QVERIFY(m_messages.shown.isEmpty());
@@ -342,6 +356,7 @@ void tst_UserForms::deleteUserYesDeletes()
     type(form, "ReenterPasswordText", "Secret");
     m_messages.answers = {Answer::Yes};
     QTest::keyClick(child(form, "ReenterPasswordText"), Qt::Key_Return);
+    QVERIFY(waitForWork(form));
 
     QCOMPARE(m_messages.asked.size(), 1);
     QCOMPARE(m_messages.shown.size(), 1);
@@ -383,6 +398,7 @@ void tst_UserForms::deleteUserDropsOnlyTheirAccountDraft()
     type(form, "ReenterPasswordText", "Secret");
     m_messages.answers = {confirmed ? Answer::Yes : Answer::No};
     click(form, "cmdOk");
+    QVERIFY(waitForWork(form));
     flushDeletes();
     QVERIFY(form.isNull());
 
@@ -436,6 +452,8 @@ void tst_UserForms::changePasswordEmitsClosed()
         form->close();
     else
         click(form, how);
+    if (form)
+        QVERIFY(waitForWork(form));
 
     const bool refused = password != "Secret";
     QCOMPARE(closed.size(), refused ? 0 : 1);
