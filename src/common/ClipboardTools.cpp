@@ -1,9 +1,18 @@
 #include "common/ClipboardTools.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// How long the wait for a command goes without serving the window: wl-paste may be asking it for the copy.
+constexpr std::chrono::milliseconds kPoll(10);
+
+} // namespace
 
 SystemClipboardTools::SystemClipboardTools(QObject* parent)
     : ClipboardTools(parent)
@@ -32,26 +41,26 @@ ToolRun SystemClipboardTools::run(
     ToolRun result;
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    QEventLoop loop;
-    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            loop.quit();
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const QDeadlineTimer deadline(timeout);
     process.start(program, arguments);
-    timer.start(timeout);
-    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    result.started = process.error() != QProcess::FailedToStart;
+    result.started = process.waitForStarted(int(qMax<qint64>(0, deadline.remainingTime())));
+    if (!result.started) {
+        process.kill();
+        process.waitForFinished(100);
+        result.started = process.error() != QProcess::FailedToStart;
+        return result;
+    }
+    // Not an event loop of our own: at the end of the program the application's loop has quit already.
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        process.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 0, kPoll.count())));
+    }
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(100);
         return result;
     }
-    result.finished = result.started && process.exitStatus() == QProcess::NormalExit;
+    result.finished = process.exitStatus() == QProcess::NormalExit;
     result.exitCode = process.exitCode();
     result.output = process.readAllStandardOutput();
     result.errors = process.readAllStandardError();

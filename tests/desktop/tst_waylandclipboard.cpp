@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -61,9 +62,10 @@ private slots:
     void cleanup();
     void clearedAfterTheDelayWhileOurWindowHasTheKeyboard();
     void clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard();
-    void clearedAtTheEndWhileAnotherWindowHasTheKeyboard();
     void aNewerCopyIsLeftAlone();
     void selectedPasswordIsMarkedAndGoesWithItsBox();
+    // Last: the application's event loop has ended, as at the end of the program.
+    void clearedAtTheEndWhileAnotherWindowHasTheKeyboard();
 
 private:
     // Another program's window takes the keyboard: a terminal that waits.
@@ -83,6 +85,10 @@ void tst_WaylandClipboard::cleanup()
         m_other.kill();
         m_other.waitForFinished(3000);
     }
+    // The compositor takes a copy of ours only over an empty place: no serial of ours is newer.
+    SystemClipboardTools tools;
+    tools.run(QStringLiteral("wl-copy"), {QStringLiteral("--clear")}, 5s);
+    tools.run(QStringLiteral("wl-copy"), {QStringLiteral("--primary"), QStringLiteral("--clear")}, 5s);
 }
 
 void tst_WaylandClipboard::focusAnotherWindow()
@@ -136,6 +142,8 @@ void tst_WaylandClipboard::clearedAtTheEndWhileAnotherWindowHasTheKeyboard()
     QCOMPARE(paste(), kSecret.toUtf8());
     focusAnotherWindow();
 
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
     QElapsedTimer ending;
     ending.start();
     guard.reset();
