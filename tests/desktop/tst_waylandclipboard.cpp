@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -61,6 +62,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void clearedAfterTheDelayWhileOurWindowHasTheKeyboard();
+    void clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard_data();
     void clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard();
     void aNewerCopyIsLeftAlone();
     void selectedPasswordIsMarkedAndGoesWithItsBox();
@@ -113,15 +115,32 @@ void tst_WaylandClipboard::clearedAfterTheDelayWhileOurWindowHasTheKeyboard()
     QCOMPARE(paste(), QByteArray());
 }
 
+void tst_WaylandClipboard::clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("password") << false;
+    QTest::newRow("Print's picture") << true;
+}
+
 void tst_WaylandClipboard::clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard()
 {
+    QFETCH(bool, picture);
     const auto window = activeWindow();
     QVERIFY(window);
     ClipboardGuard guard;
     guard.setClearDelay(2s);
     QSignalSpy status(&guard, &ClipboardGuard::statusChanged);
-    guard.copy(kSecret, QStringLiteral("Password"));
-    QCOMPARE(paste(), kSecret.toUtf8());
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QStringList asPng {QStringLiteral("--type"), QStringLiteral("image/png")};
+    if (picture) {
+        guard.copyImage(image, QStringLiteral("Window picture"));
+        // What the guard reads back to know the picture is still there.
+        QCOMPARE(QImage::fromData(paste(asPng), "PNG").convertToFormat(image.format()), image);
+    } else {
+        guard.copy(kSecret, QStringLiteral("Password"));
+        QCOMPARE(paste(), kSecret.toUtf8());
+    }
     QVERIFY(types().contains("x-kde-passwordManagerHint"));
 
     focusAnotherWindow();
@@ -131,6 +150,7 @@ void tst_WaylandClipboard::clearedAfterTheDelayWhileAnotherWindowHasTheKeyboard(
     // The compositor would put its own copy back a moment later, as plain text.
     QTest::qWait(1000);
     QCOMPARE(paste(), QByteArray());
+    QCOMPARE(types(), QByteArray());
 }
 
 void tst_WaylandClipboard::clearedAtTheEndWhileAnotherWindowHasTheKeyboard()
