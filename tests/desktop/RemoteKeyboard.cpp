@@ -2,14 +2,21 @@
 // and keeps it while the session's D-Bus connection stays open. Prints "ready" once the keyboard is
 // there and runs until it is killed. Without a keyboard the compositor gives no window the keyboard
 // focus, and its clipboard refuses every program.
+//
+// With --type it also presses keys, as a person would: each line on stdin is "d CODE" (down) or
+// "u CODE" (up) with an evdev key code; it ends at the end of its input.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,5 +52,22 @@ int main(int argc, char* argv[])
     }
     std::puts("ready");
     std::fflush(stdout);
+    std::unique_ptr<QSocketNotifier> keys;
+    if (app.arguments().contains(QStringLiteral("--type"))) {
+        // Unbuffered: every line that has come is read before the notifier waits again.
+        std::setvbuf(stdin, nullptr, _IONBF, 0);
+        keys = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(keys.get(), &QSocketNotifier::activated, &app, [&app, &session] {
+            char line[64];
+            char state = 0;
+            unsigned code = 0;
+            if (!std::fgets(line, sizeof line, stdin)) {
+                app.quit();
+                return;
+            }
+            if (std::sscanf(line, " %c %u", &state, &code) == 2)
+                failed(session.call(QStringLiteral("NotifyKeyboardKeycode"), code, state == 'd'), "key");
+        });
+    }
     return app.exec();
 }
