@@ -26,11 +26,16 @@ if(NOT name MATCHES "^torvanel_[0-9.]+_[a-z0-9]+\\.deb$")
 endif()
 
 execute_process(COMMAND dpkg-deb -f ${debs} Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE)
-foreach(library libc6 libstdc\\+\\+6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libssl3)
+foreach(library libc6 libstdc\\+\\+6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libssl3 wl-clipboard)
     if(NOT depends MATCHES "(^|, )${library}( |,|$)")
         fail("Depends does not name ${library}: ${depends}")
     endif()
 endforeach()
+
+execute_process(COMMAND dpkg-deb -f ${debs} Recommends OUTPUT_VARIABLE recommends OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT recommends MATCHES "(^|, )qt6-wayland( |,|$)")
+    fail("Recommends does not name qt6-wayland: ${recommends}")
+endif()
 
 execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE listing)
 string(REGEX MATCHALL "\\./usr/bin/[^\n]+" programs "${listing}")

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need; does nothing when they are all present.
 # desktop-file-utils and appstream hold the validators the install test runs; dpkg-dev (dpkg-shlibdeps)
 # and file are what cpack -G DEB needs to find the package's dependencies; lintian is Debian's checker
-# that the package test runs on the package.
+# that the package test runs on the package. wl-clipboard and qt6-wayland are what the program uses on
+# Wayland; mutter, foot, dbus and xclip are the desktop the clipboard tests run the program on.
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config
@@ -18,6 +19,8 @@ packages=(
     ccache
     libzxcvbn-dev
     libsodium-dev
+    wl-clipboard qt6-wayland
+    mutter foot dbus xclip
 )
 missing=()
 for p in "${packages[@]}"; do

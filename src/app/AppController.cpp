@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 
+#include "common/ClipboardGuard.h"
 #include "common/IdleWatcher.h"
 #include "common/SecondaryForms.h"
 #include "common/Session.h"
@@ -48,6 +49,7 @@ AppController::AppController(Session& session, MessageService& messages, QObject
     , m_session(session)
     , m_messages(messages)
     , m_idle(std::make_unique<IdleWatcher>())
+    , m_clipboard(std::make_unique<ClipboardGuard>())
 {
     connect(m_idle.get(), &IdleWatcher::idleTimeout, this, &AppController::lockWhenIdle);
     // An account draft kept by a lock lasts no longer than the program.
@@ -115,7 +117,7 @@ void AppController::showSignInHelp()
 
 void AppController::openMainWindow()
 {
-    auto* main = new frmMain(m_session, m_messages);
+    auto* main = new frmMain(m_session, m_messages, nullptr, m_clipboard.get());
     main->setAttribute(Qt::WA_DeleteOnClose);
     m_main = main;
     m_endWithMain = connect(main, &QObject::destroyed, this, &AppController::finished);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class ClipboardGuard;
 class HelpWindow;
 class IdleWatcher;
 class MessageService;
@@ -55,6 +56,9 @@ private:
     Session& m_session;
     MessageService& m_messages;
     std::unique_ptr<IdleWatcher> m_idle;
+    // Outlives each main window: a clearing that failed at a lock is tried again when the sign-in screen
+    // is active, and the end of the program clears what is left.
+    std::unique_ptr<ClipboardGuard> m_clipboard;
     QPointer<frmLogin1> m_login;
     // The help window opened from the sign-in screen, which closes with it.
     std::unique_ptr<SecondaryForms> m_signInForms;

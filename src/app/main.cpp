@@ -2,6 +2,7 @@
 #include "app/FrontWindow.h"
 #include "app/InstanceBeacon.h"
 #include "app/Startup.h"
+#include "app/TerminationSignals.h"
 #include "cipher/VaultCrypto.h"
 #include "common/Message.h"
 #include "common/MessageBoxService.h"
@@ -57,6 +58,11 @@ int main(int argc, char* argv[])
     }
     QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QApplication app(argc, argv);
+    // Ended from outside, the program ends as when it is closed, without questions: the controller's
+    // windows and clipboard guard are torn down after the loop, and the guard clears what it holds. A
+    // signal that comes before the loop runs is heard when it starts.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::exit(0); });
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(ProgramIcon());
 

@@ -1,5 +1,6 @@
 #include "editing/frmPasswordDataEntry.h"
 
+#include "common/ClipboardGuard.h"
 #include "common/FieldRules.h"
 #include "common/FormSupport.h"
 #include "common/Session.h"
@@ -199,7 +200,8 @@ void frmPasswordDataEntry::Ui::setup(QWidget* form)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent)
+frmPasswordDataEntry::frmPasswordDataEntry(
+    Session& session, MessageService& messages, QWidget* parent, ClipboardGuard* clipboard)
     : QWidget(parent, parent ? Qt::Window : Qt::WindowFlags())
     , ui(std::make_unique<Ui>())
     , m_session(session)
@@ -215,6 +217,9 @@ frmPasswordDataEntry::frmPasswordDataEntry(Session& session, MessageService& mes
     connect(ui->PasswordText, &QLineEdit::textChanged, ui->Strength, &StrengthMeter::setPassword);
     connect(ui->GenerateButton, &QPushButton::clicked, this,
         [this] { ui->PasswordText->setText(GeneratePassword()); });
+    // The password shows in the clear, so a mouse selection of it would otherwise outlive the form.
+    if (clipboard)
+        clipboard->guardSelection(ui->PasswordText, tr("Password"));
 
     resize(TwipsToPixels(8400, this), sizeHint().height());
     if (const QScreen* where = parent ? parent->screen() : screen())

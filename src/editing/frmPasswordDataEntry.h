@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class ClipboardGuard;
 class MessageService;
 class Session;
 
@@ -20,7 +21,10 @@ class frmPasswordDataEntry : public QWidget
 {
     Q_OBJECT
 public:
-    frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent = nullptr);
+    // clipboard, when given, keeps the password box's selected text (shown in the clear) marked secret in
+    // the PRIMARY selection and takes it off when the form is gone.
+    frmPasswordDataEntry(Session& session, MessageService& messages, QWidget* parent = nullptr,
+        ClipboardGuard* clipboard = nullptr);
     ~frmPasswordDataEntry() override;
 
     // True when some box differs from what the form held after its load, its last save or Clear All.

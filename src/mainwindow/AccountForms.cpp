@@ -8,13 +8,14 @@
 #include "mainwindow/AccountListView.h"
 #include "reports/frmPasswordHealth.h"
 
-AccountForms::AccountForms(
-    Session& session, MessageService& messages, SecondaryForms& forms, AccountListView* list, QWidget* window)
+AccountForms::AccountForms(Session& session, MessageService& messages, SecondaryForms& forms,
+    AccountListView* list, ClipboardGuard& clipboard, QWidget* window)
     : QObject(window)
     , m_session(session)
     , m_messages(messages)
     , m_forms(forms)
     , m_list(list)
+    , m_clipboard(clipboard)
     , m_window(window)
 { }
 
@@ -27,7 +28,7 @@ void AccountForms::addAccount()
 {
     m_window->setEnabled(false);
     m_session.EntryMode = QStringLiteral("Add_Accounts");
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    auto* form = new frmPasswordDataEntry(m_session, m_messages, nullptr, &m_clipboard);
     connect(form, &frmPasswordDataEntry::accountAdded, m_list, &AccountListView::appendAccountRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this] { m_window->setEnabled(true); });
     m_forms.open(form);
@@ -40,7 +41,7 @@ void AccountForms::editAccount(int row)
     // Opened from the list with the keyboard, the keyboard goes back to the list afterwards.
     const bool fromList = m_list->hasFocus();
     m_window->setEnabled(false);
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    auto* form = new frmPasswordDataEntry(m_session, m_messages, nullptr, &m_clipboard);
     // A form opened to edit only ever changes the account it opened.
     connect(form, &frmPasswordDataEntry::accountChanged, m_list, &AccountListView::updateEditedRow);
     connect(form, &frmPasswordDataEntry::closed, this, [this, fromList] {
@@ -59,7 +60,7 @@ void AccountForms::editFromHealthReport(
         return;
     }
     m_list->beginEdit(category, name);
-    auto* form = new frmPasswordDataEntry(m_session, m_messages);
+    auto* form = new frmPasswordDataEntry(m_session, m_messages, nullptr, &m_clipboard);
     connect(form, &frmPasswordDataEntry::accountChanged, m_list, &AccountListView::updateEditedRow);
     // The report shows what the files hold after the save.
     connect(form, &frmPasswordDataEntry::accountChanged, report, &frmPasswordHealth::runCheck);

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class AccountListView;
+class ClipboardGuard;
 class MessageService;
 class SecondaryForms;
 class Session;
@@ -17,7 +18,7 @@ class AccountForms : public QObject
     Q_OBJECT
 public:
     AccountForms(Session& session, MessageService& messages, SecondaryForms& forms, AccountListView* list,
-        QWidget* window);
+        ClipboardGuard& clipboard, QWidget* window);
 
     void addAccount();
     void editAccount(int row);
@@ -33,5 +34,6 @@ private:
     MessageService& m_messages;
     SecondaryForms& m_forms;
     AccountListView* m_list;
+    ClipboardGuard& m_clipboard; // keeps the form's password out of the selection once the form is gone
     QWidget* m_window;
 };

@@ -58,10 +58,12 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption)
 
 } // namespace
 
-frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent)
+frmMain::frmMain(Session& session, MessageService& messages, QWidget* parent, ClipboardGuard* clipboard)
     : QMainWindow(parent)
     , m_session(session)
     , m_messages(messages)
+    , m_ownClipboard(clipboard ? nullptr : std::make_unique<ClipboardGuard>())
+    , m_clipboard(clipboard ? *clipboard : *m_ownClipboard)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Torvanel Password Manager 1.3"));
@@ -175,7 +177,7 @@ void frmMain::buildControls()
     connect(m_deleteCommands, &DeleteCommands::listRequested, this, &frmMain::listNode);
     connect(m_deleteCommands, &DeleteCommands::filesChanged, this, &frmMain::rebuildTreeAndList);
     connect(m_deleteCommands, &DeleteCommands::statusMessage, this, &frmMain::showStatus);
-    m_accountForms = new AccountForms(m_session, m_messages, m_forms, lvListView, this);
+    m_accountForms = new AccountForms(m_session, m_messages, m_forms, lvListView, m_clipboard, this);
     m_fileCommands = new FileAndReportCommands(m_session, m_messages, m_forms, m_clipboard, this);
     connect(m_fileCommands, &FileAndReportCommands::csvImported, this, &frmMain::rebuildTreeAndList);
     connect(m_fileCommands, &FileAndReportCommands::restored, this, [this] {

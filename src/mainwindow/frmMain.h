@@ -41,7 +41,10 @@ class frmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    frmMain(Session& session, MessageService& messages, QWidget* parent = nullptr);
+    // clipboard: the program's guard, which outlives the window so that a clearing that failed at a lock
+    // is tried again later; the window makes its own when none is given.
+    frmMain(Session& session, MessageService& messages, QWidget* parent = nullptr,
+        ClipboardGuard* clipboard = nullptr);
     ~frmMain() override;
 
     // Empties the category tree and the account list and fills both again from the data files.
@@ -135,7 +138,8 @@ private:
     MainStatusBar* sbStatusBar = nullptr;
 
     int m_treeWidth = 0; // pixels; the split position lives only here
-    ClipboardGuard m_clipboard;
+    std::unique_ptr<ClipboardGuard> m_ownClipboard;
+    ClipboardGuard& m_clipboard;
     // The restored placement, frame included; the frame's size is taken off once the window
     // system has told it.
     QRect m_placement;

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -43,6 +45,8 @@ private slots:
     void lockIsTakenInTheChosenFolder_data();
     void lockIsTakenInTheChosenFolder();
     void runningCopyAnswersASecondCopy();
+    void endsAsWhenClosedOnATerminationSignal_data();
+    void endsAsWhenClosedOnATerminationSignal();
 };
 
 void tst_Program::commandLine_data()
@@ -181,6 +185,38 @@ void tst_Program::runningCopyAnswersASecondCopy()
     p.kill();
     p.waitForFinished();
     QVERIFY2(answered, p.readAllStandardError().constData());
+}
+
+void tst_Program::endsAsWhenClosedOnATerminationSignal_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A program killed outright would leave a copied password on the clipboard; it ends as when closed
+// instead, which the released lock shows.
+void tst_Program::endsAsWhenClosedOnATerminationSignal()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", base.filePath("config"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {"--data-dir", base.filePath("vault")});
+    QVERIFY(p.waitForStarted());
+    const QString lock = base.filePath("vault/torvanel.lock");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock) || p.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(QFileInfo::exists(lock), p.readAllStandardError().constData());
+    QCOMPARE(::kill(pid_t(p.processId()), signalNumber), 0);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(lock));
 }
 
 QTEST_GUILESS_MAIN(tst_Program)
