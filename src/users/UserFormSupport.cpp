@@ -232,3 +232,11 @@ void UserForm::keyPressEvent(QKeyEvent* event)
     if (!pressFormButton(event, m_ok, m_cancel))
         QWidget::keyPressEvent(event);
 }
+
+void UserForm::closeOrFocus(const Outcome& outcome)
+{
+    if (outcome.succeeded())
+        close();
+    else
+        focusControl(this, outcome.focus);
+}

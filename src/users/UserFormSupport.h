@@ -107,6 +107,8 @@ protected:
     virtual void cmdOk_Click() = 0;
     // Runs the form's key derivation off the GUI thread; cmdOk_Click starts it and applies its result.
     WorkerTask& work() const { return *m_work; }
+    // After an operation's message: a success closes the form, a refusal puts the focus where it says.
+    void closeOrFocus(const Outcome& outcome);
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

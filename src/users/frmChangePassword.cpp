@@ -1,6 +1,5 @@
 #include "users/frmChangePassword.h"
 
-#include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
 #include "common/StrengthMeter.h"
@@ -47,9 +46,6 @@ void frmChangePassword::cmdOk_Click()
         },
         [this](const Outcome& outcome) {
             m_messages.show(outcome.message);
-            if (outcome.succeeded())
-                close();
-            else
-                focusControl(this, outcome.focus);
+            closeOrFocus(outcome);
         });
 }

@@ -1,6 +1,5 @@
 #include "users/frmNewUser.h"
 
-#include "common/FormSupport.h"
 #include "common/Message.h"
 #include "common/Session.h"
 #include "common/StrengthMeter.h"
@@ -39,9 +38,6 @@ void frmNewUser::cmdOk_Click()
         },
         [this](const Outcome& outcome) {
             m_messages.show(outcome.message);
-            if (outcome.succeeded())
-                close();
-            else
-                focusControl(this, outcome.focus);
+            closeOrFocus(outcome);
         });
 }
