@@ -97,8 +97,8 @@ void ClipboardGuard::put(QMimeData* data, const QString& text, const QImage& ima
 void ClipboardGuard::guardSelection(QLineEdit* box, const QString& what)
 {
     m_secretBoxes.append({box, what});
-    connect(box, &QObject::destroyed, this, [this] {
-        m_secretBoxes.removeIf([](const SecretBox& secret) { return !secret.box; });
+    connect(box, &QObject::destroyed, this, [this](QObject* gone) {
+        m_secretBoxes.removeIf([gone](const SecretBox& secret) { return !secret.box || secret.box == gone; });
         clearHeld(m_selection, QDeadlineTimer::Forever);
     });
 }
@@ -270,7 +270,7 @@ void ClipboardGuard::markSelection()
     if (text.isEmpty())
         return;
     for (const SecretBox& secret : std::as_const(m_secretBoxes)) {
-        QLineEdit* box = secret.box;
+        auto* box = qobject_cast<QLineEdit*>(secret.box.data());
         if (!box || box->echoMode() != QLineEdit::Normal || box->selectedText() != text)
             continue;
         auto* data = new QMimeData;

@@ -124,7 +124,8 @@ private:
     QDateTime m_clearsAt;
     struct SecretBox
     {
-        QPointer<QLineEdit> box;
+        // Held as a QObject: a box being destroyed is no longer a QLineEdit, and must not be cast to one.
+        QPointer<QObject> box;
         QString what;
     };
     QList<SecretBox> m_secretBoxes;
