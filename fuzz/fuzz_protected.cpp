@@ -1,5 +1,7 @@
 // Any text taken as a protected record or a protected user line (of either form) is refused or read
-// without a crash, and whatever reads back as a user line writes back as the same text.
+// without a crash, and whatever reads back as a user line writes back as the same text. The same bytes,
+// sealed as the plain text of a tvr2 record, open alike by both paths or by neither, and what opens seals
+// back to what it was.
 #include "cipher/Win1252.h"
 #include "store/DataStore.h"
 #include "store/ProtectedRecords.h"
@@ -45,6 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 : opened                                             ? RecordOpener::Owned::Opened
                                                                      : RecordOpener::Owned::Unopened;
             if (owned != want || (owned == RecordOpener::Owned::Opened && byBytes != *opened))
+                std::abort();
+        }
+    }
+    // Random lines almost never pass the seal, so the fields inside one are reached through a seal of
+    // the input itself.
+    for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
+        const QString owner = QStringLiteral("alice");
+        const QByteArray plain(reinterpret_cast<const char*>(data), qsizetype(size));
+        const QString line = owner + u'~' + QLatin1String(kRecordTag)
+            + QLatin1String(SealBytes(key, plain, RecordAssociatedData2(file, owner)).toBase64());
+        const std::optional<QString> opened = OpenRecord(key, file, line);
+        RecordOpener opener(key, file, owner);
+        QString byBytes;
+        const RecordOpener::Owned owned = opener.openBytes(line.toLatin1(), &byBytes);
+        if ((owned == RecordOpener::Owned::Opened) != opened.has_value() || (opened && byBytes != *opened))
+            std::abort();
+        if (opened) {
+            const QString again = SealRecord(key, file, *opened);
+            if (!again.startsWith(QLatin1String("alice~tvr2:")) || again.size() != SealedLength(file, *opened)
+                || OpenRecord(key, file, again) != opened)
                 std::abort();
         }
     }

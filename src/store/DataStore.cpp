@@ -643,7 +643,7 @@ QString DataStore::storedText(DataFile file, const QString& record) const
 
 qsizetype DataStore::storedLength(DataFile file, QStringView record) const
 {
-    return seals(file, record) ? SealedLength(record) : record.size();
+    return seals(file, record) ? SealedLength(file, record) : record.size();
 }
 
 QByteArray DataStore::cipherLine(DataFile file, const QString& record) const

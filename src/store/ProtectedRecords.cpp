@@ -4,9 +4,13 @@
 #include "store/DataStore.h"
 #include "store/Records.h"
 
+#include <QVarLengthArray>
+#include <QtEndian>
+
 #include <sodium.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -100,6 +104,108 @@ std::optional<QByteArray> fromBase64(QStringView text)
     return bytes;
 }
 
+constexpr qsizetype kTagChars = qsizetype(sizeof(kRecordTag) - 1);
+static_assert(sizeof(kRecordTag) == sizeof(kFirstRecordTag));
+constexpr qsizetype kSealBytes = qsizetype(kNonceBytes + kTagBytes);
+constexpr qsizetype kLengthBytes = 4; // a tvr2 field's length, big-endian
+
+// Which form a payload's tag names.
+enum class RecordForm { None, First, Fields };
+
+template<typename Text, typename Tag>
+RecordForm recordForm(Text payload)
+{
+    if (payload.startsWith(Tag(kRecordTag)))
+        return RecordForm::Fields;
+    return payload.startsWith(Tag(kFirstRecordTag)) ? RecordForm::First : RecordForm::None;
+}
+
+// The UTF-8 bytes QStringEncoder gives for text: a lone surrogate becomes U+FFFD's three.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            n += 1;
+        } else if (c < 0x800) {
+            n += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            n += 4;
+            ++i;
+        } else {
+            n += 3;
+        }
+    }
+    return n;
+}
+
+// The fields of standard text after the owner's "~" when it is exactly count fields, each ended by "~";
+// empty for anything else.
+QList<QStringView> exactFields(QStringView rest, int count)
+{
+    QList<QStringView> fields = SplitFields(rest, count);
+    if (fields.isEmpty() || fields.last().data() + fields.last().size() + 1 != rest.data() + rest.size())
+        return {};
+    return fields;
+}
+
+using PlainFields = QVarLengthArray<QByteArrayView, kAccountFields>;
+
+// The fields of a tvr2 plain text: exactly count of them, each in UTF-8 and without "~", which the
+// standard text cannot show; false for anything else.
+bool plainFields(QByteArrayView plain, int count, PlainFields* fields)
+{
+    fields->clear();
+    qsizetype at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (plain.size() - at < kLengthBytes)
+            return false;
+        const quint32 length = qFromBigEndian<quint32>(plain.data() + at);
+        at += kLengthBytes;
+        if (length > quint64(plain.size() - at))
+            return false;
+        const QByteArrayView field = plain.sliced(at, qsizetype(length));
+        if (field.contains(char(kFieldEnd)) || !field.isValidUtf8())
+            return false;
+        fields->append(field);
+        at += qsizetype(length);
+    }
+    return at == plain.size();
+}
+
+// "owner~" then each field followed by "~" into *text, which keeps its storage when it is not shared;
+// false when a field holds a character that the standard text has no byte for, since every reader and
+// writer of the opened text still takes it as Windows-1252.
+bool joinFields(QStringView ownerStart, const PlainFields& fields, QStringDecoder& utf8, QString* text)
+{
+    qsizetype most = ownerStart.size();
+    for (const QByteArrayView field : fields)
+        most += field.size() + 1; // UTF-8 never takes fewer bytes than UTF-16 units
+    text->resize(most);
+    QChar* out = text->data();
+    std::memcpy(out, ownerStart.data(), std::size_t(ownerStart.size()) * sizeof(QChar));
+    out += ownerStart.size();
+    for (const QByteArrayView field : fields) {
+        QChar* const start = out;
+        out = utf8.appendToBuffer(out, field);
+        for (const QChar* c = start; c != out; ++c) {
+            if (c->unicode() >= 0x80 && Win1252::byteFor(*c) < 0)
+                return false;
+        }
+        *out++ = QChar(kFieldEnd);
+    }
+    text->resize(out - text->constData());
+    return true;
+}
+
+QStringDecoder fieldDecoder()
+{
+    // Stateless: each field on its own; a leading U+FEFF is a character of the field, kept.
+    return QStringDecoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
 std::optional<quint64> number(QStringView text)
 {
     if (text.isEmpty() || text.size() > 19 || (text.size() > 1 && text[0] == u'0'))
@@ -144,7 +250,8 @@ bool IsProtectedText(QStringView record)
 bool IsSealedRecordText(QStringView record)
 {
     return IsProtectedText(record)
-        && record.sliced(record.indexOf(kFieldEnd) + 1).startsWith(QLatin1String(kRecordTag));
+        && recordForm<QStringView, QLatin1String>(record.sliced(record.indexOf(kFieldEnd) + 1))
+        != RecordForm::None;
 }
 
 QByteArray RecordAssociatedData(DataFile file, QStringView owner)
@@ -152,28 +259,61 @@ QByteArray RecordAssociatedData(DataFile file, QStringView owner)
     return FileName(file).toLatin1() + '\0' + owner.toUtf8();
 }
 
+QByteArray RecordAssociatedData2(DataFile file, QStringView owner)
+{
+    return QByteArray(kRecordTag, kTagChars - 1) + '\0' + RecordAssociatedData(file, owner);
+}
+
+int SealedFieldCount(DataFile file)
+{
+    return (file == DataFile::Accounts ? kAccountFields : kCategoryFields) - 1;
+}
+
 QString SealRecord(const SecretBytes& vaultKey, DataFile file, QStringView record)
 {
     const qsizetype end = record.indexOf(kFieldEnd);
     const QStringView owner = record.first(end);
-    QByteArray plain = Win1252::encode(record.sliced(end + 1));
-    const QByteArray sealed = SealBytes(vaultKey, plain, RecordAssociatedData(file, owner));
+    const QStringView rest = record.sliced(end + 1);
+    const QList<QStringView> fields = exactFields(rest, SealedFieldCount(file));
+    QByteArray plain;
+    QByteArray sealed;
+    if (fields.isEmpty()) {
+        plain = Win1252::encode(rest);
+        sealed = SealBytes(vaultKey, plain, RecordAssociatedData(file, owner));
+    } else {
+        qsizetype most = 0;
+        for (const QStringView field : fields)
+            most += kLengthBytes + 3 * field.size();
+        plain.resize(most);
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        char* out = plain.data();
+        for (const QStringView field : fields) {
+            char* const length = out;
+            out = utf8.appendToBuffer(out + kLengthBytes, field);
+            qToBigEndian<quint32>(quint32(out - length - kLengthBytes), length);
+        }
+        plain.resize(out - plain.constData());
+        sealed = SealBytes(vaultKey, plain, RecordAssociatedData2(file, owner));
+    }
     WipeBytes(plain);
     QString text;
-    text.reserve(SealedLength(record));
+    text.reserve(SealedLength(file, record));
     text += owner;
     text += kFieldEnd;
-    text += QLatin1String(kRecordTag);
+    text += QLatin1String(fields.isEmpty() ? kFirstRecordTag : kRecordTag);
     text += QLatin1String(sealed.toBase64());
     return text;
 }
 
-qsizetype SealedLength(QStringView record)
+qsizetype SealedLength(DataFile file, QStringView record)
 {
     const qsizetype end = record.indexOf(kFieldEnd);
-    const qsizetype rest = record.size() - end - 1;
-    return end + 1 + qsizetype(sizeof(kRecordTag) - 1)
-        + base64Length(rest + qsizetype(kNonceBytes + kTagBytes));
+    const QStringView rest = record.sliced(end + 1);
+    const QList<QStringView> fields = exactFields(rest, SealedFieldCount(file));
+    qsizetype plain = fields.isEmpty() ? rest.size() : 0; // tvr1: one byte a character
+    for (const QStringView field : fields)
+        plain += kLengthBytes + utf8Length(field);
+    return end + 1 + kTagChars + base64Length(plain + kSealBytes);
 }
 
 std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record)
@@ -183,16 +323,28 @@ std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QS
     const qsizetype end = record.indexOf(kFieldEnd);
     const QStringView owner = record.first(end);
     const QStringView payload = record.sliced(end + 1);
-    const QLatin1String tag(kRecordTag);
-    if (!payload.startsWith(tag))
+    const RecordForm form = recordForm<QStringView, QLatin1String>(payload);
+    if (form == RecordForm::None)
         return std::nullopt;
-    const std::optional<QByteArray> sealed = fromBase64(payload.sliced(tag.size()));
+    const std::optional<QByteArray> sealed = fromBase64(payload.sliced(kTagChars));
     if (!sealed)
         return std::nullopt;
     QByteArray plain;
-    if (!OpenBytes(vaultKey, *sealed, RecordAssociatedData(file, owner), &plain))
+    const bool fields = form == RecordForm::Fields;
+    if (!OpenBytes(vaultKey, *sealed,
+            fields ? RecordAssociatedData2(file, owner) : RecordAssociatedData(file, owner), &plain))
         return std::nullopt;
     QString text;
+    if (fields) {
+        PlainFields parts;
+        QStringDecoder utf8 = fieldDecoder();
+        const bool whole = plainFields(plain, SealedFieldCount(file), &parts)
+            && joinFields(record.first(end + 1), parts, utf8, &text);
+        WipeBytes(plain);
+        if (!whole)
+            return std::nullopt;
+        return text;
+    }
     text.reserve(owner.size() + 1 + plain.size());
     text += owner;
     text += kFieldEnd;
@@ -204,6 +356,10 @@ std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QS
 RecordOpener::RecordOpener(const SecretBytes& vaultKey, DataFile file, const QString& owner)
     : m_key(vaultKey)
     , m_associated(RecordAssociatedData(file, owner))
+    , m_associated2(RecordAssociatedData2(file, owner))
+    , m_fields(SealedFieldCount(file))
+    , m_ownerStart(owner + kFieldEnd)
+    , m_utf8(fieldDecoder())
 {
     // Every character of a line's text stands for one byte, so an owner with a character that no byte
     // stands for starts no line; nor does one that cannot own records.
@@ -229,26 +385,33 @@ RecordOpener::Owned RecordOpener::openBytes(QByteArrayView record, QString* text
     const QByteArrayView payload = record.sliced(m_prefix);
     if (payload.isEmpty() || payload.contains(char(kFieldEnd)))
         return Owned::Standard;
-    const QByteArrayView tag(kRecordTag);
-    return payload.startsWith(tag) && decodeBase64Into(payload.sliced(tag.size()), &m_sealed)
-            && openSealed(text)
+    const RecordForm form = recordForm<QByteArrayView, QByteArrayView>(payload);
+    return form != RecordForm::None && decodeBase64Into(payload.sliced(kTagChars), &m_sealed)
+            && openSealed(form == RecordForm::Fields, text)
         ? Owned::Opened
         : Owned::Unopened;
 }
 
-bool RecordOpener::openSealed(QString* text)
+bool RecordOpener::openSealed(bool fields, QString* text)
 {
-    if (m_sealed.size() < qsizetype(kNonceBytes + kTagBytes))
+    if (m_sealed.size() < kSealBytes)
         return false;
-    const qsizetype length = m_prefix + m_sealed.size() - qsizetype(kNonceBytes + kTagBytes);
+    const qsizetype length = m_prefix + m_sealed.size() - kSealBytes;
     if (m_plain.size() < length)
         m_plain.resize(length);
     auto* plain = reinterpret_cast<unsigned char*>(m_plain.data()) + m_prefix;
-    if (!OpenInto(m_key, m_sealed, m_associated, plain))
+    if (!OpenInto(m_key, m_sealed, fields ? m_associated2 : m_associated, plain))
         return false;
-    Win1252::decodeInto(QByteArrayView(m_plain).first(length), text);
+    bool opened = true;
+    if (fields) {
+        PlainFields parts;
+        opened = plainFields(QByteArrayView(m_plain).sliced(m_prefix, length - m_prefix), m_fields, &parts)
+            && joinFields(m_ownerStart, parts, m_utf8, text);
+    } else {
+        Win1252::decodeInto(QByteArrayView(m_plain).first(length), text);
+    }
     sodium_memzero(plain, std::size_t(length - m_prefix));
-    return true;
+    return opened;
 }
 
 QString ProtectedUserLine::text() const

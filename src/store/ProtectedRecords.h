@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <QStringView>
 
 #include <optional>
@@ -12,30 +13,42 @@ enum class DataFile;
 
 // The text of a protected record: the owner id, one "~", then a payload with no further "~", so that
 // every reader of the standard form sees a record of one field and passes it over.
-//   record:    <owner>~tvr1:<base64 of nonce, cipher text and tag>
+//   record:    <owner>~tvr2:<base64 of nonce, cipher text and tag>, its fields in UTF-8
+//   earlier record, still read: <owner>~tvr1:<base64 of nonce, cipher text and tag>, Windows-1252 text
 //   user line: <id>~tvu2:<passes>:<memory bytes>:<base64 salt>:<base64 wrapped key>:<base64 digest of the
 //              categories>:<base64 digest of the accounts>:<base64 mark>, the last three empty without a mark
 //   earlier user line, still read: <id>~tvu1:<passes>:<memory>:<salt>:<wrapped>:<mark or empty>
-inline constexpr char kRecordTag[] = "tvr1:";
+inline constexpr char kRecordTag[] = "tvr2:";
+inline constexpr char kFirstRecordTag[] = "tvr1:";
 inline constexpr char kUserTag[] = "tvu2:";
 inline constexpr char kFirstUserTag[] = "tvu1:";
 
 // Whether record text is in the protected form: exactly one "~", and something after it.
 bool IsProtectedText(QStringView record);
-// Whether record text is a protected record (its payload carries the record tag), whoever it may open for.
+// Whether record text is a protected record (its payload carries a record tag of either form), whoever
+// it may open for.
 bool IsSealedRecordText(QStringView record);
 
-// The associated data of a protected record: the file's name, a zero byte, the owner's UTF-8 bytes.
+// The associated data of a tvr1 record: the file's name, a zero byte, the owner's UTF-8 bytes.
 QByteArray RecordAssociatedData(DataFile file, QStringView owner);
+// The associated data of a tvr2 record: "tvr2", a zero byte, then as for tvr1.
+QByteArray RecordAssociatedData2(DataFile file, QStringView owner);
 
-// Seals a standard record ("owner~field~...~") of file: the fields after the owner, as Windows-1252
-// bytes, under the vault key. The text fits a reader's limit only when SealedLength is within it.
+// The fields after the owner that a tvr2 record of file holds.
+int SealedFieldCount(DataFile file);
+
+// Seals a standard record ("owner~field~...~") of file under the vault key as tvr2: each field after the
+// owner as its UTF-8 length (4 bytes, big-endian) and bytes. Text that is not exactly the file's fields
+// (a damaged line) has no tvr2 form, and is sealed as tvr1 so that it reads back as it was. The text
+// fits a reader's limit only when SealedLength is within it.
 QString SealRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
 // The length SealRecord gives for a record, without sealing it.
-qsizetype SealedLength(QStringView record);
+qsizetype SealedLength(DataFile file, QStringView record);
 
 // The standard record text of a protected record of owner, or nullopt when it does not open (another
-// owner, another file, a changed byte, a line cut short, another key).
+// owner, another file, a changed byte, a line cut short, another key; for tvr2 also another field count,
+// a byte left over, a field that is not UTF-8, or one holding "~" or a character outside Windows-1252,
+// which the standard text cannot show).
 std::optional<QString> OpenRecord(const SecretBytes& vaultKey, DataFile file, QStringView record);
 
 // Tells the lines of one owner and one file apart and opens the protected ones with the same key, as
@@ -58,13 +71,17 @@ public:
     QByteArrayView ownerStart() const { return QByteArrayView(m_plain).first(qMax<qsizetype>(m_prefix, 0)); }
 
 private:
-    bool openSealed(QString* text); // m_sealed, opened behind the owner's bytes in m_plain
+    bool openSealed(bool fields, QString* text); // m_sealed, opened behind the owner's bytes in m_plain
 
     const SecretBytes& m_key;
     QByteArray m_associated;
+    QByteArray m_associated2;
+    int m_fields;
+    QString m_ownerStart; // "owner~"
     qsizetype m_prefix = -1; // bytes of "owner~" at the start of m_plain; -1 for an owner of no line
     QByteArray m_sealed;
     QByteArray m_plain;
+    QStringDecoder m_utf8;
 };
 
 // What the owner's standard lines of the two record files were when a change of form began, as their

@@ -196,7 +196,7 @@ StoreResult FinishProtection(
                 || IsProtectedText(record.text))
                 return RewriteAction::keep();
             list.add(record.line);
-            if (refusal.isEmpty() && SealedLength(record.text) > kMaxRecordChars) {
+            if (refusal.isEmpty() && SealedLength(file, record.text) > kMaxRecordChars) {
                 const QList<QStringView> fields = SplitFields(record.text, kAccountFields);
                 refusal = file == DataFile::Accounts && !fields.isEmpty()
                     ? QObject::tr("The account \"%1\" in the category \"%2\" is too long to be stored "

@@ -84,6 +84,15 @@ const QStringList kSecrets {kPassword, QStringLiteral("Office Stuff"), QStringLi
     QStringLiteral("my login"), QStringLiteral("top secret"), QStringLiteral("some notes here"),
     QStringLiteral("Coffee Club"), QStringLiteral("club member"), QStringLiteral("Caf\u00e9")};
 
+// Whether a line of alice's is in the form this program writes for a protected vault: tvr2; or tvr1
+// for the fixture's damaged account line, which is not whole fields and is sealed to read back as it was.
+bool inWrittenForm(const SecretBytes& key, const QString& text)
+{
+    return text.startsWith(QLatin1String("alice~tvr2:"))
+        || (text.startsWith(QLatin1String("alice~tvr1:"))
+            && OpenRecord(key, DataFile::Accounts, text) == QStringLiteral("alice~Office Stuff~short~"));
+}
+
 } // namespace
 
 class tst_ProtectedBackup : public QObject
@@ -309,7 +318,8 @@ void tst_ProtectedBackup::restoreInEveryCombination()
         for (const QByteArray& line : fileLines(store().path(file))) {
             const QString text = DecryptText(line);
             if (ownerOf(text) == u"alice")
-                QVERIFY2(text.startsWith(QLatin1String("alice~tvr1:")) == vaultProtected, qPrintable(text));
+                QVERIFY2(vaultProtected ? inWrittenForm(store().vault()->key, text) : !IsProtectedText(text),
+                    qPrintable(text));
         }
     }
     if (vaultProtected) {
@@ -394,7 +404,7 @@ void tst_ProtectedBackup::protectedExportHoldsNoField()
         const QString text = DecryptText(line);
         texts << text;
         if (text != QLatin1String(kCategoryEnd))
-            QVERIFY2(text.startsWith(QLatin1String("alice~tvr1:")), qPrintable(text));
+            QVERIFY2(inWrittenForm(store().vault()->key, text), qPrintable(text));
     }
     for (const QString& text : texts) {
         for (const QString& secret : kSecrets)
@@ -700,7 +710,7 @@ void tst_ProtectedBackup::csvOfAProtectedVault()
 
     QVERIFY(records(DataFile::Accounts).join('\n').contains("Garden Shop~"));
     for (const QString& text : storedTexts()) {
-        QVERIFY2(text.startsWith(QLatin1String("alice~tvr1:")), qPrintable(text));
+        QVERIFY2(inWrittenForm(store().vault()->key, text), qPrintable(text));
         for (const char* secret : {"Garden Shop", "green thumb", "rose petal", "seeds in spring"})
             QVERIFY2(!text.contains(secret), qPrintable(text));
     }

@@ -286,7 +286,8 @@ private slots:
         for (const Tampered& t : tampered) {
             if (t.file == DataFile::Users)
                 continue;
-            if (DecryptText(t.line).contains(QStringLiteral("~tvr1:")))
+            if (DecryptText(t.line).contains(QStringLiteral("~tvr1:"))
+                || DecryptText(t.line).contains(QStringLiteral("~tvr2:")))
                 QVERIFY2(in.lines(t.file).contains(t.line), qPrintable(FileName(t.file)));
             else
                 ++slipped;

@@ -19,8 +19,11 @@
 #include "reports/ReportConfig.h"
 #include "reports/ReportOperations.h"
 
+#include "cipher/Win1252.h"
+
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace VaultFixture;
@@ -97,6 +100,17 @@ const QByteArray kCsv = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\
                         "\"2026-01-02T10:00:00Z\",\"2026-01-01T10:00:00Z\"\n";
 
 const QString kNewMaster = QStringLiteral("FreshMaster42");
+
+// Whether a stored line of bob's is in the form this program writes for a protected vault: tvr2 for a
+// record; tvr1 only for a damaged line, which is not whole fields, so that it reads back as it was.
+bool inWrittenForm(const DataStore& store, DataFile file, const QString& text)
+{
+    if (text.startsWith(QStringLiteral("bob~tvr2:")))
+        return true;
+    const std::optional<QString> opened = OpenRecord(store.vault()->key, file, text);
+    const int fields = file == DataFile::Accounts ? kAccountFields : kCategoryFields;
+    return text.startsWith(QStringLiteral("bob~tvr1:")) && opened && opened->count(u'~') != fields;
+}
 
 // Each operation runs its steps in order and joins what they show: "<<" runs its left side first.
 QString shown(const QStringList& steps)
@@ -280,12 +294,17 @@ private slots:
             QCOMPARE(texts(sessions[0]->store(), file, &read), texts(sessions[1]->store(), file));
             QCOMPARE(read.unopened, 0);
         }
-        // amy's lines are the same in both, byte for byte.
+        // amy's lines are the same in both, byte for byte; every record of bob's, whether Protect or
+        // the operation wrote it, is in the current payload.
         const DataStore p(prot.path()), s(plain.path());
         for (const DataFile file : kFiles) {
             QCOMPARE(linesOf(readBytes(p.path(file)), kAmy), linesOf(readBytes(s.path(file)), kAmy));
-            for (const QByteArray& line : linesOf(readBytes(p.path(file)), kBob))
+            for (const QByteArray& line : linesOf(readBytes(p.path(file)), kBob)) {
                 QVERIFY2(IsProtectedText(DecryptText(line)), qPrintable(FileName(file)));
+                if (file != DataFile::Users)
+                    QVERIFY2(inWrittenForm(sessions[0]->store(), file, DecryptText(line)),
+                        qPrintable(FileName(file)));
+            }
         }
 
         // None of bob's fields, old or new, nor his master passwords, can be read from any file.
@@ -310,6 +329,74 @@ private slots:
         const QStringList found = leaked(readableTexts(prot.path()), secrets);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
+    void earlierRecordsKept_data() { addOperations(false); }
+
+    // bob's vault holds records of the earlier payload: they read as before, every operation keeps those
+    // it does not change byte for byte (Undo Delete puts back those it took out), and all it writes is in
+    // the current payload.
+    void earlierRecordsKept()
+    {
+        QFETCH(Operation, operation);
+        QTemporaryDir prot, plain;
+        const Seed seed;
+        QVERIFY(seed.write(prot.path()));
+        QVERIFY(protectBob(prot.path()));
+        QVERIFY(seed.write(plain.path()));
+        QMap<DataFile, QList<QByteArray>> earlier;
+        {
+            std::unique_ptr<Session> sealer = signedIn(prot.path(), kBob, kBobPassword);
+            QVERIFY(sealer);
+            const SecretBytes& key = sealer->store().vault()->key;
+            for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
+                QList<QByteArray> all = cipherLines(readBytes(sealer->store().path(file)));
+                for (QByteArray& line : all) {
+                    if (!ownedBy(line, kBob))
+                        continue;
+                    const QString record = OpenRecord(key, file, DecryptText(line)).value();
+                    const QString rest = record.sliced(kBob.size() + 1);
+                    line = EncryptText(kBob + QStringLiteral("~tvr1:")
+                        + QString::fromLatin1(
+                            SealBytes(key, Win1252::encode(rest), RecordAssociatedData(file, kBob))
+                                .toBase64()));
+                    earlier[file] << line;
+                }
+                QVERIFY(!earlier[file].isEmpty());
+                QVERIFY(writeBytes(sealer->store().path(file), joinLines(all)));
+            }
+        }
+
+        std::unique_ptr<Session> sessions[2]
+            = {signedIn(prot.path(), kBob, kBobPassword), signedIn(plain.path(), kBob, kBobPassword)};
+        QVERIFY(sessions[0] && sessions[1]);
+        QString results[2];
+        for (int i = 0; i < 2; ++i) {
+            Actor bob {*sessions[i], kBobPassword, QStringLiteral("BobWorkMail"), {}};
+            results[i] = operation(bob);
+        }
+        QCOMPARE(results[0], results[1]);
+        for (const DataFile file : {DataFile::Categories, DataFile::Accounts}) {
+            StoreResult read;
+            QCOMPARE(texts(sessions[0]->store(), file, &read), texts(sessions[1]->store(), file));
+            QCOMPARE(read.unopened, 0);
+            QList<QByteArray> bobs = linesOf(readBytes(sessions[0]->store().path(file)), kBob);
+            // Those that change none of bob's records leave every line of his as it was; Undo Delete puts
+            // back the very lines it took out.
+            static const QStringList unchanged {"sign-in", "reports", "change master password",
+                "undo delete account", "undo delete category"};
+            if (unchanged.contains(QLatin1String(QTest::currentDataTag()))) {
+                QList<QByteArray> before = earlier[file];
+                std::sort(bobs.begin(), bobs.end());
+                std::sort(before.begin(), before.end());
+                QCOMPARE(bobs, before);
+            }
+            for (const QByteArray& line : bobs) {
+                const QString text = DecryptText(line);
+                QVERIFY2(earlier[file].contains(line) || inWrittenForm(sessions[0]->store(), file, text),
+                    qPrintable(text));
+            }
+        }
+    }
+
     // A record that fits the reader's limit in the standard form may not once sealed: refused before
     // anything is written, for the protected user only.
     void tooLongOnceSealed()

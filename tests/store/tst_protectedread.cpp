@@ -218,7 +218,7 @@ void tst_ProtectedRead::payloadMustBeCanonicalBase64()
     const QString record = JoinFields({kOwner, QStringLiteral("Office"), QStringLiteral("Mail"),
         QStringLiteral("1"), QStringLiteral("al"), QStringLiteral("x"), QStringLiteral("1/1/2024"),
         QStringLiteral("1/1/2025"), QStringLiteral("1/1/2024"), QString(), QString(notesLength, u'n')});
-    const qsizetype start = kOwner.size() + 1 + 5; // "alice~tvr1:"
+    const qsizetype start = kOwner.size() + 1 + 5; // "alice~tvr2:"
     QString sealed;
     do
         sealed = SealRecord(key, DataFile::Accounts, record);

@@ -145,6 +145,76 @@ QString handRecord(const QString& record, const char* file, const QByteArray& no
             seal(kVaultKey, nonce, windows1252(record.sliced(end + 1)), ad(file, owner)).toBase64());
 }
 
+QByteArray ad2(const char* file, const QString& owner)
+{
+    return QByteArray("tvr2") + '\0' + ad(file, owner);
+}
+
+// The plain text of a tvr2 record: each field's UTF-8 length as four bytes, most significant first, then
+// the bytes.
+QByteArray fieldsPlain(const QStringList& fields)
+{
+    QByteArray plain;
+    for (const QString& field : fields) {
+        const QByteArray bytes = field.toUtf8();
+        const quint32 n = quint32(bytes.size());
+        plain += char(n >> 24);
+        plain += char(n >> 16 & 0xFF);
+        plain += char(n >> 8 & 0xFF);
+        plain += char(n & 0xFF);
+        plain += bytes;
+    }
+    return plain;
+}
+
+// The fields of a standard record after its owner.
+QStringList fieldsAfterOwner(const QString& record)
+{
+    QStringList fields = record.split(u'~');
+    return fields.mid(1, fields.size() - 2);
+}
+
+// The standard record a tvr2 plain text stands for, read here byte by byte; nullopt for a plain text
+// that is not whole fields.
+std::optional<QString> joinedPlain(const QString& owner, const QByteArray& plain)
+{
+    QString record = owner + u'~';
+    qsizetype at = 0;
+    while (at < plain.size()) {
+        if (plain.size() - at < 4)
+            return std::nullopt;
+        const quint32 n = quint32(quint8(plain[at])) << 24 | quint32(quint8(plain[at + 1])) << 16
+            | quint32(quint8(plain[at + 2])) << 8 | quint32(quint8(plain[at + 3]));
+        at += 4;
+        if (n > quint32(plain.size() - at))
+            return std::nullopt;
+        record += QString::fromUtf8(plain.mid(at, n)) + u'~';
+        at += n;
+    }
+    return record;
+}
+
+// A tvr2 record made by hand from its plain text.
+QString handRecord2(const QString& owner, const QByteArray& plain, const char* file,
+    const char* tag = "tvr2:", const QByteArray& associated = {})
+{
+    return owner + u'~' + QLatin1String(tag)
+        + QString::fromLatin1(
+            seal(kVaultKey, kNonce, plain, associated.isNull() ? ad2(file, owner) : associated).toBase64());
+}
+
+// What a line the program wrote opens to by hand: the standard record of a tvr2 line.
+std::optional<QString> openByHand(const QByteArray& key, const QString& line, const char* file)
+{
+    const qsizetype end = line.indexOf(u'~');
+    const QString owner = line.first(end);
+    if (!line.sliced(end + 1).startsWith(QLatin1String("tvr2:")))
+        return std::nullopt;
+    const std::optional<QByteArray> plain
+        = open(key, QByteArray::fromBase64(line.sliced(end + 6).toLatin1()), ad2(file, owner));
+    return plain ? joinedPlain(owner, *plain) : std::nullopt;
+}
+
 // A protected user line made by hand with the minimum Argon2id cost.
 QString handUserLine(const QString& id, const QString& password, const QByteArray& markBytes = {})
 {
@@ -195,17 +265,23 @@ private slots:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<int>("file");
+        QTest::addColumn<bool>("fields"); // whole fields, so that the program seals it as tvr2
         QTest::newRow("account") << QStringLiteral("Zoë~Bank~Card €~4~zo~p€ss~1/1/2024~1/1/2025~1/1/2024~~~")
-                                 << int(DataFile::Accounts);
-        QTest::newRow("category") << QStringLiteral("Zoë~Café~") << int(DataFile::Categories);
-        QTest::newRow("short record") << QStringLiteral("Zoë~x") << int(DataFile::Accounts);
-        QTest::newRow("empty fields") << QStringLiteral("Zoë~~~~~~~~~~~") << int(DataFile::Accounts);
+                                 << int(DataFile::Accounts) << true;
+        QTest::newRow("category") << QStringLiteral("Zoë~Café~") << int(DataFile::Categories) << true;
+        QTest::newRow("short record") << QStringLiteral("Zoë~x") << int(DataFile::Accounts) << false;
+        QTest::newRow("empty fields") << QStringLiteral("Zoë~~~~~~~~~~~") << int(DataFile::Accounts) << true;
+        QTest::newRow("a field too many")
+            << QStringLiteral("Zoë~Café~x~") << int(DataFile::Categories) << false;
+        QTest::newRow("text after the last field")
+            << QStringLiteral("Zoë~Café~x") << int(DataFile::Categories) << false;
     }
 
     void handMadeRecordOpens()
     {
         QFETCH(QString, record);
         QFETCH(int, file);
+        QFETCH(bool, fields);
         const DataFile which = DataFile(file);
         const char* name = which == DataFile::Accounts ? "secured_db.enc" : "categories.enc";
         const QString line = handRecord(record, name);
@@ -219,16 +295,146 @@ private slots:
             std::nullopt);
         QCOMPARE(OpenRecord(secret(filled(32, 1)), which, line), std::nullopt);
 
-        // And the program's own seal opens by hand.
+        // And the program's own seal opens by hand: whole fields as tvr2, a damaged line as tvr1, so that
+        // it reads back as it was.
         const QString sealed = SealRecord(secret(kVaultKey), which, record);
-        QVERIFY(sealed.startsWith(kOwner + QStringLiteral("~tvr1:")));
         QCOMPARE(sealed.count(u'~'), 1);
-        QCOMPARE(sealed.size(), SealedLength(record));
+        QCOMPARE(sealed.size(), SealedLength(which, record));
+        QCOMPARE(OpenRecord(secret(kVaultKey), which, sealed), std::optional<QString>(record));
         const QByteArray payload = QByteArray::fromBase64(sealed.sliced(kOwner.size() + 6).toLatin1());
-        QCOMPARE(payload.size(), windows1252(record.sliced(kOwner.size() + 1)).size() + 24 + 16);
-        QCOMPARE(open(kVaultKey, payload, ad(name, kOwner)),
-            std::optional<QByteArray>(windows1252(record.sliced(kOwner.size() + 1))));
+        if (fields) {
+            QVERIFY(sealed.startsWith(kOwner + QStringLiteral("~tvr2:")));
+            const QByteArray plain = fieldsPlain(fieldsAfterOwner(record));
+            QCOMPARE(payload.size(), plain.size() + 24 + 16);
+            QCOMPARE(open(kVaultKey, payload, ad2(name, kOwner)), std::optional<QByteArray>(plain));
+            QCOMPARE(openByHand(kVaultKey, sealed, name), std::optional<QString>(record));
+            QVERIFY(!open(kVaultKey, payload, ad(name, kOwner))); // not under tvr1's associated data
+        } else {
+            QVERIFY(sealed.startsWith(kOwner + QStringLiteral("~tvr1:")));
+            QCOMPARE(payload.size(), windows1252(record.sliced(kOwner.size() + 1)).size() + 24 + 16);
+            QCOMPARE(open(kVaultKey, payload, ad(name, kOwner)),
+                std::optional<QByteArray>(windows1252(record.sliced(kOwner.size() + 1))));
+        }
         QVERIFY(SealRecord(secret(kVaultKey), which, record) != sealed); // a fresh nonce each time
+    }
+
+    // tvr2 made by hand: the plain text is each field's UTF-8 length (four bytes, big-endian) and bytes,
+    // under "tvr2", 0x00, the file name, 0x00, the owner. It opens to the "~"-joined standard text, by
+    // the reader's byte path too.
+    void handMadeTvr2Opens_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("file");
+        QTest::newRow("account") << QStringLiteral(
+            "Zoë~Bank~Card €~4~zo~p€ss~1/1/2024~1/1/2025~1/1/2024~u~n~")
+                                 << int(DataFile::Accounts);
+        QTest::newRow("category") << QStringLiteral("Zoë~Café~") << int(DataFile::Categories);
+        QTest::newRow("empty fields") << QStringLiteral("Zoë~~~~~~~~~~~") << int(DataFile::Accounts);
+        QTest::newRow("an undefined byte kept")
+            << QStringLiteral("Zoë~\u0081\u009d~") << int(DataFile::Categories);
+    }
+
+    void handMadeTvr2Opens()
+    {
+        QFETCH(QString, record);
+        QFETCH(int, file);
+        const DataFile which = DataFile(file);
+        const char* name = which == DataFile::Accounts ? "secured_db.enc" : "categories.enc";
+        const QString line = handRecord2(kOwner, fieldsPlain(fieldsAfterOwner(record)), name);
+        QVERIFY(IsSealedRecordText(line));
+        QCOMPARE(OpenRecord(secret(kVaultKey), which, line), std::optional<QString>(record));
+        const SecretBytes key = secret(kVaultKey);
+        RecordOpener opener(key, which, kOwner);
+        QString text = QStringLiteral("left from an earlier line, longer than any of these records");
+        QCOMPARE(opener.openBytes(windows1252(line), &text), RecordOpener::Owned::Opened);
+        QCOMPARE(text, record);
+    }
+
+    // The plain text's layout, pinned to bytes.
+    void tvr2PlainKnownAnswer()
+    {
+        QCOMPARE(fieldsPlain({QStringLiteral("Café")}).toHex(), QByteArray("00000005436166c3a9"));
+        QCOMPARE(fieldsPlain({QString(), QStringLiteral("€")}).toHex(), QByteArray("0000000000000003e282ac"));
+    }
+
+    // tvr2 lines that must not open, by OpenRecord nor by the reader's byte path; none may crash either.
+    void tvr2Refusals_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("file");
+        const int accounts = int(DataFile::Accounts), categories = int(DataFile::Categories);
+        const QStringList ten {"Bank", "Card", "4", "zo", "pw", "1/1/2024", "1/1/2025", "1/1/2024", "", ""};
+        const QByteArray category = fieldsPlain({QStringLiteral("Café")});
+        QTest::newRow("nine fields") << handRecord2(kOwner, fieldsPlain(ten.mid(1)), "secured_db.enc")
+                                     << accounts;
+        QTest::newRow("eleven fields")
+            << handRecord2(kOwner, fieldsPlain(ten + QStringList {""}), "secured_db.enc") << accounts;
+        QTest::newRow("two category fields")
+            << handRecord2(kOwner, fieldsPlain({"Café", ""}), "categories.enc") << categories;
+        QTest::newRow("no field") << handRecord2(kOwner, {}, "categories.enc") << categories;
+        QTest::newRow("a byte left over")
+            << handRecord2(kOwner, category + 'x', "categories.enc") << categories;
+        QTest::newRow("length cut short")
+            << handRecord2(kOwner, QByteArray::fromHex("000000"), "categories.enc") << categories;
+        QTest::newRow("length past the end")
+            << handRecord2(kOwner, category.chopped(1), "categories.enc") << categories;
+        QTest::newRow("length of 4 GiB less one")
+            << handRecord2(kOwner, QByteArray::fromHex("ffffffff41"), "categories.enc") << categories;
+        QTest::newRow("tvr1 associated data")
+            << handRecord2(kOwner, category, "categories.enc", "tvr2:", ad("categories.enc", kOwner))
+            << categories;
+        QTest::newRow("tvr2 seal under the tvr1 tag")
+            << handRecord2(kOwner, category, "categories.enc", "tvr1:") << categories;
+        QTest::newRow("another file") << handRecord2(kOwner, category, "secured_db.enc") << categories;
+        QTest::newRow("not UTF-8") << handRecord2(kOwner, QByteArray::fromHex("00000002c328"),
+            "categories.enc") << categories;
+        QTest::newRow("a surrogate in UTF-8")
+            << handRecord2(kOwner, QByteArray::fromHex("00000003eda080"), "categories.enc") << categories;
+        // Until the readers take fields as they are, a field they would split or could not store in
+        // Windows-1252 is passed over and kept, not shown changed.
+        QTest::newRow("a field holding ~")
+            << handRecord2(kOwner, fieldsPlain({"a~b"}), "categories.enc") << categories;
+        QTest::newRow("a character outside Windows-1252")
+            << handRecord2(kOwner, fieldsPlain({QStringLiteral("Łódź")}), "categories.enc") << categories;
+        QTest::newRow("a control character no byte stands for")
+            << handRecord2(kOwner, fieldsPlain({QStringLiteral("a\u0080")}), "categories.enc") << categories;
+    }
+
+    void tvr2Refusals()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, file);
+        QCOMPARE(OpenRecord(secret(kVaultKey), DataFile(file), line), std::nullopt);
+        const SecretBytes key = secret(kVaultKey);
+        RecordOpener opener(key, DataFile(file), kOwner);
+        QString text;
+        QCOMPARE(opener.openBytes(windows1252(line), &text), RecordOpener::Owned::Unopened);
+    }
+
+    // The length limit is checked on the line that will be written: SealedLength is SealRecord's length,
+    // with fields counted in UTF-8 bytes.
+    void sealedLengthIsExact_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<int>("file");
+        QTest::newRow("ASCII") << QStringLiteral("Zoë~Bank~") << int(DataFile::Categories);
+        QTest::newRow("two-byte letters") << QStringLiteral("Zoë~ÀÉÎÕÜ~") << int(DataFile::Categories);
+        QTest::newRow("three-byte Windows-1252")
+            << QStringLiteral("Zoë~€‰™~€~~~~~~~~~") << int(DataFile::Accounts);
+        QTest::newRow("emoji") << QStringLiteral("Zoë~\U0001F389~") << int(DataFile::Categories);
+        QTest::newRow("lone surrogate")
+            << QString(QStringLiteral("Zoë~x~")).insert(5, QChar(0xD800)) << int(DataFile::Categories);
+        QTest::newRow("damaged") << QStringLiteral("Zoë~€~x") << int(DataFile::Categories);
+        QTest::newRow("long notes") << QStringLiteral("Zoë~a~b~c~d~e~f~g~h~i~") + QString(9000, QChar(0xE9))
+                + u'~' << int(DataFile::Accounts);
+    }
+
+    void sealedLengthIsExact()
+    {
+        QFETCH(QString, record);
+        QFETCH(int, file);
+        QCOMPARE(SealRecord(secret(kVaultKey), DataFile(file), record).size(),
+            SealedLength(DataFile(file), record));
     }
 
     // Records that must not open, whatever their damage; none may crash the reader.
@@ -247,7 +453,7 @@ private slots:
         QTest::newRow("second tilde") << good + u'~';
         QTest::newRow("no tag") << good.first(kOwner.size() + 1) + good.sliced(payload);
         QTest::newRow("user tag") << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvu1:"));
-        QTest::newRow("next version")
+        QTest::newRow("tvr1 seal under the tvr2 tag")
             << QString(good).replace(QStringLiteral("tvr1:"), QStringLiteral("tvr2:"));
         QTest::newRow("empty payload") << kOwner + QStringLiteral("~tvr1:");
         QTest::newRow("only owner") << kOwner + u'~';
@@ -376,10 +582,7 @@ private slots:
             // Taken in and sealed with the same key; the line now has no mark.
             QCOMPARE(seen, QStringList({account, standard, QStringLiteral("amy~Bank~A~~~~~~~~~")}));
             QCOMPARE(read.unopened, 0);
-            QVERIFY(texts[1].startsWith(kOwner + QStringLiteral("~tvr1:")));
-            QCOMPARE(open(kVaultKey, QByteArray::fromBase64(texts[1].sliced(kOwner.size() + 6).toLatin1()),
-                         ad("secured_db.enc", kOwner)),
-                std::optional<QByteArray>(windows1252(standard.sliced(kOwner.size() + 1))));
+            QCOMPARE(openByHand(kVaultKey, texts[1], "secured_db.enc"), std::optional<QString>(standard));
             QVERIFY(in.message.text.contains(QStringLiteral("1 record in the standard form was taken in")));
             QVERIFY(in.message.text.contains(QStringLiteral("0 lines under your user id were passed over")));
         } else {
@@ -447,12 +650,11 @@ private slots:
 
         QStringList categories;
         for (const QString& text : decrypted(store.path(DataFile::Categories))) {
-            QVERIFY2(text.startsWith(kOwner + QStringLiteral("~tvr1:")) && text.count(u'~') == 1,
+            QVERIFY2(text.startsWith(kOwner + QStringLiteral("~tvr2:")) && text.count(u'~') == 1,
                 qPrintable(text));
-            const auto plain = open(*key, QByteArray::fromBase64(text.sliced(kOwner.size() + 6).toLatin1()),
-                ad("categories.enc", kOwner));
-            QVERIFY(plain);
-            categories << kOwner + u'~' + QString::fromLatin1(*plain);
+            const std::optional<QString> opened = openByHand(*key, text, "categories.enc");
+            QVERIFY(opened);
+            categories << *opened;
         }
         QStringList expected;
         for (const QString& name : DefaultCategories())
@@ -461,12 +663,9 @@ private slots:
 
         const QStringList accounts = decrypted(store.path(DataFile::Accounts));
         QCOMPARE(accounts.size(), 1);
-        QCOMPARE(open(*key, QByteArray::fromBase64(accounts[0].sliced(kOwner.size() + 6).toLatin1()),
-                     ad("secured_db.enc", kOwner)),
-            std::optional<QByteArray>(windows1252(account.sliced(kOwner.size() + 1))));
+        QCOMPARE(openByHand(*key, accounts[0], "secured_db.enc"), std::optional<QString>(account));
         // Not under the category file's associated data.
-        QVERIFY(!open(*key, QByteArray::fromBase64(accounts[0].sliced(kOwner.size() + 6).toLatin1()),
-            ad("categories.enc", kOwner)));
+        QVERIFY(!openByHand(*key, accounts[0], "categories.enc"));
 
         // The digests and the mark the program sets are the ones described.
         const QByteArray dc = listDigest(*key, "categories.enc", {});
