@@ -152,8 +152,8 @@ QList<QStringView> exactFields(QStringView rest, int count)
 
 using PlainFields = QVarLengthArray<QByteArrayView, kAccountFields>;
 
-// The fields of a tvr2 plain text: exactly count of them, each in UTF-8 and without "~", which the
-// standard text cannot show; false for anything else.
+// The fields of a tvr2 plain text: exactly count of them, each its length and bytes, nothing more; false
+// for anything else. Their bytes are looked at as they are decoded.
 bool plainFields(QByteArrayView plain, int count, PlainFields* fields)
 {
     fields->clear();
@@ -165,18 +165,15 @@ bool plainFields(QByteArrayView plain, int count, PlainFields* fields)
         at += kLengthBytes;
         if (length > quint64(plain.size() - at))
             return false;
-        const QByteArrayView field = plain.sliced(at, qsizetype(length));
-        if (field.contains(char(kFieldEnd)) || !field.isValidUtf8())
-            return false;
-        fields->append(field);
+        fields->append(plain.sliced(at, qsizetype(length)));
         at += qsizetype(length);
     }
     return at == plain.size();
 }
 
-// "owner~" then each field followed by "~" into *text, which keeps its storage when it is not shared;
-// false when a field holds a character that the standard text has no byte for, since every reader and
-// writer of the opened text still takes it as Windows-1252.
+// "owner~" then each field followed by "~" into *text, which keeps its storage when it is not shared.
+// False for a field that is not UTF-8, or that holds "~" or a character outside Windows-1252: every
+// reader and writer of the opened text still splits it at "~" and takes it as Windows-1252.
 bool joinFields(QStringView ownerStart, const PlainFields& fields, QStringDecoder& utf8, QString* text)
 {
     qsizetype most = ownerStart.size();
@@ -187,11 +184,25 @@ bool joinFields(QStringView ownerStart, const PlainFields& fields, QStringDecode
     std::memcpy(out, ownerStart.data(), std::size_t(ownerStart.size()) * sizeof(QChar));
     out += ownerStart.size();
     for (const QByteArrayView field : fields) {
-        QChar* const start = out;
-        out = utf8.appendToBuffer(out, field);
-        for (const QChar* c = start; c != out; ++c) {
-            if (c->unicode() >= 0x80 && Win1252::byteFor(*c) < 0)
+        // Most text is ASCII: widened as it is checked; the decoder only for the rest of a field.
+        const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+        qsizetype i = 0;
+        for (; i < field.size() && in[i] < 0x80; ++i) {
+            if (in[i] == kFieldEnd)
                 return false;
+            out[i] = QChar(in[i]);
+        }
+        out += i;
+        if (i < field.size()) {
+            const QByteArrayView rest = field.sliced(i);
+            if (rest.contains(char(kFieldEnd)) || !rest.isValidUtf8())
+                return false;
+            QChar* const start = out;
+            out = utf8.appendToBuffer(out, rest);
+            for (const QChar* c = start; c != out; ++c) {
+                if (c->unicode() >= 0x80 && Win1252::byteFor(*c) < 0)
+                    return false;
+            }
         }
         *out++ = QChar(kFieldEnd);
     }
