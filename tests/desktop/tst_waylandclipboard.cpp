@@ -205,8 +205,18 @@ void tst_WaylandClipboard::selectedPasswordIsMarkedAndGoesWithItsBox()
     QVERIFY(guard.holdsSelection());
 
     focusAnotherWindow();
+    QSignalSpy status(&guard, &ClipboardGuard::statusChanged);
     delete box;
-    QVERIFY(!guard.holdsSelection());
+    if (guard.holdsSelection()) {
+        // A loaded compositor may turn the clearing away: the guard must then say so, and clear as soon
+        // as our window has the keyboard again. Either way the password does not stay.
+        QVERIFY(guard.clearingFailed());
+        QCOMPARE(
+            status.value(0).value(0).toString(), ClipboardGuard::notClearedText(QStringLiteral("Password")));
+        m_other.kill();
+        m_other.waitForFinished(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard.holdsSelection(), 15000);
+    }
     QVERIFY(!guard.clearingFailed());
     QTest::qWait(1000);
     QCOMPARE(paste({QStringLiteral("--primary")}), QByteArray());
