@@ -311,7 +311,7 @@ StoreResult DataStore::ReadRecords(DataFile file, const std::function<void(const
     StoreResult result;
     RecordReader reader;
     VaultView vault(m_vault.get(), file);
-    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    vault.checkStandardLines(path(file), &result.error);
     if (result.ok() && reader.open(path(file), &result.error)) {
         reader.read(
             &result.error, vault, [](QByteArrayView) {}, visit);
@@ -345,7 +345,7 @@ StoreResult DataStore::ReadRecordAt(
     if (line.isEmpty())
         return result;
     VaultView vault(m_vault.get(), file);
-    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    vault.checkStandardLines(path(file), &result.error);
     if (!result.ok())
         return result;
     const auto place = [offset](Record record) {
@@ -433,7 +433,7 @@ PendingRewrite DataStore::prepareRewrite(
     }
     RecordCipher cipher;
     VaultView vault(m_vault.get(), file);
-    vault.setTakesStandard(takesStandardLines(file, &result.error));
+    vault.checkStandardLines(path(file), &result.error);
     if (!result.ok()) {
         companion->cancelWriting();
         out->cancelWriting();
@@ -613,27 +613,6 @@ bool DataStore::seals(DataFile file, QStringView record) const
     if (!m_vault || !m_vault->sealWrites || file == DataFile::Users)
         return false;
     return IsOwnedBy(record, m_vault->owner) && !IsProtectedText(record);
-}
-
-bool DataStore::takesStandardLines(DataFile file, QString* error) const
-{
-    if (!m_vault || m_vault->finished || !m_vault->begun || file == DataFile::Users)
-        return true;
-    // Only while a change of form is unfinished, which is rare: a pass of its own over the file tells
-    // whether the owner's standard lines are still exactly those the change began with.
-    RecordReader reader;
-    VaultView plain(nullptr, file);
-    ListDigest digest(m_vault->key, file);
-    const QString& owner = m_vault->owner;
-    if (!reader.open(path(file), error)
-        || !reader.read(
-            error, plain, [](QByteArrayView) {},
-            [&](const Record& record) {
-                if (IsOwnedBy(record.text, owner) && !IsProtectedText(record.text))
-                    digest.add(record.line);
-            }))
-        return false;
-    return BytesMatch(digest.finish(), m_vault->begun->of(file));
 }
 
 QString DataStore::storedText(DataFile file, const QString& record) const

@@ -168,7 +168,6 @@ public:
 
 private:
     bool seals(DataFile file, QStringView record) const;
-    bool takesStandardLines(DataFile file, QString* error) const;
 
     QString m_directory;
     ReplaceCheck m_replaceCheck;

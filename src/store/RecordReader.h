@@ -52,8 +52,10 @@ public:
     // Without a vault every line is seen as it is.
     bool opens() const { return m_vault != nullptr; }
 
-    // Whether, while the vault's change of form is unfinished, its owner's standard lines are theirs.
-    void setTakesStandard(bool takes) { m_takesStandard = takes; }
+    // Decides, for the file at path, whether the owner's standard lines are theirs while the vault's
+    // change of form is unfinished: only while they are exactly those the change began with. False
+    // (with *error set) when the file cannot be read for it.
+    bool checkStandardLines(const QString& path, QString* error);
 
     Record view(QByteArrayView line, const QString& text) { return {line, text}; }
 
